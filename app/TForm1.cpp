@@ -246,23 +246,29 @@ QString TForm1::ReplaceAll(const QString& Path, const QString& Search, const QSt
 {
     if (Search.isEmpty())
         return Path;
+    qsizetype at = Path.indexOf(Search, 0, Qt::CaseSensitive);
+    if (at < 0)
+        return Path;
+    // Room for one replacement; a path holding the text more than once grows.
     QString result;
+    result.reserve(Path.size() - Search.size() + Replacement.size());
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = Path.indexOf(Search, from, Qt::CaseSensitive);
-        if (at < 0)
-            break;
+    do {
         result += QStringView(Path).mid(from, at - from);
         result += Replacement;
         from = at + Search.size();
-    }
+        at = Path.indexOf(Search, from, Qt::CaseSensitive);
+    } while (at >= 0);
     result += QStringView(Path).mid(from);
     return result;
 }
 
 bool TForm1::StartsWithLocaleAware(const QString& Path, const QString& Search)
 {
-    return QString::localeAwareCompare(Path.left(Search.size()), Search) == 0;
+    const QStringView prefix = QStringView(Path).left(Search.size());
+    // The same characters compare equal under every locale's rules; only
+    // other texts need the locale's comparison.
+    return prefix == Search || QString::localeAwareCompare(prefix, Search) == 0;
 }
 
 template <class Rule>

@@ -9,6 +9,8 @@
 #include <array>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -20,6 +22,14 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Every byte of code page 1252 with its character: one lookup per byte.
+constexpr std::array<char16_t, 256> kCp1252 = [] {
+    std::array<char16_t, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b)
+        table[b] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+    return table;
+}();
+
 // The byte for a character of code page 1252, or -1.
 int Cp1252Byte(char16_t c)
 {
@@ -29,6 +39,38 @@ int Cp1252Byte(char16_t c)
         if (kCp1252High[i] == c)
             return static_cast<int>(0x80 + i);
     return -1;
+}
+
+// Paths are mostly ASCII, which every table code page keeps as it is: the
+// ASCII stretch at the start is copied eight bytes or four characters at a
+// time. Both answer where the first other byte or character stands (or
+// where the last short group begins).
+qsizetype WidenAscii(const char* data, qsizetype n, char16_t* Out)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t group;
+        std::memcpy(&group, data + i, sizeof group);
+        if (group & 0x8080808080808080u)
+            break;
+        for (int k = 0; k < 8; ++k)
+            Out[i + k] = static_cast<unsigned char>(data[i + k]);
+    }
+    return i;
+}
+
+qsizetype NarrowAscii(const char16_t* text, qsizetype n, char* Out)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t group;
+        std::memcpy(&group, text + i, sizeof group);
+        if (group & 0xFF80FF80FF80FF80u)
+            break;
+        for (int k = 0; k < 4; ++k)
+            Out[i + k] = static_cast<char>(text[i + k]);
+    }
+    return i;
 }
 
 const char* IconvName(int codePage)
@@ -132,11 +174,7 @@ QString TCodePage::Decode(const char* data, qsizetype size) const
         return QString::fromLatin1(data, size);
     case 1252: {
         QString text(size, Qt::Uninitialized);
-        QChar* out = text.data();
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto b = static_cast<unsigned char>(data[i]);
-            out[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
-        }
+        DecodeInto(data, size, reinterpret_cast<char16_t*>(text.data()), size);
         return text;
     }
     default:
@@ -177,10 +215,9 @@ qsizetype TCodePage::DecodeInto(const char* data, qsizetype size, char16_t* Out,
 {
     const qsizetype n = std::min(size, Room);
     if (FCodePage == 1252) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const auto b = static_cast<unsigned char>(data[i]);
-            Out[i] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b);
-        }
+        qsizetype i = WidenAscii(data, n, Out);
+        for (; i < n; ++i)
+            Out[i] = kCp1252[static_cast<unsigned char>(data[i])];
         return n;
     }
     if (FCodePage == 28591 || FCodePage == 20127) {
@@ -203,25 +240,10 @@ QByteArray TCodePage::Encode(QStringView text) const
         CheckSurrogates(text, FCodePage);
         return text.toUtf8();
     case 28591:
-    case 20127: {
-        const char16_t limit = FCodePage == 20127 ? 0x80 : 0x100;
-        QByteArray bytes(text.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c >= limit)
-                RaiseNotInCodePage(text, i, FCodePage);
-            bytes[i] = static_cast<char>(c);
-        }
-        return bytes;
-    }
+    case 20127:
     case 1252: {
         QByteArray bytes(text.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const int b = Cp1252Byte(text.at(i).unicode());
-            if (b < 0)
-                RaiseNotInCodePage(text, i, FCodePage);
-            bytes[i] = static_cast<char>(b);
-        }
+        EncodeInto(text, bytes.data());
         return bytes;
     }
     default:
@@ -248,6 +270,38 @@ QByteArray TCodePage::Encode(QStringView text) const
     }
     bytes.truncate(outPtr - bytes.data());
     return bytes;
+}
+
+bool TCodePage::EncodeInto(QStringView text, char* Out) const
+{
+    const qsizetype n = text.size();
+    const char16_t* in = text.utf16();
+    switch (FCodePage) {
+    case 28591:
+    case 20127: {
+        const char16_t limit = FCodePage == 20127 ? 0x80 : 0x100;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] >= limit)
+                RaiseNotInCodePage(text, i, FCodePage);
+            Out[i] = static_cast<char>(in[i]);
+        }
+        return true;
+    }
+    case 1252:
+        for (qsizetype i = NarrowAscii(in, n, Out); i < n; ++i) {
+            int b = in[i];
+            // Only 80..9F and what lies above FF differ from the character's number.
+            if (b >= 0x80 && (b < 0xA0 || b > 0xFF)) {
+                b = Cp1252Byte(in[i]);
+                if (b < 0)
+                    RaiseNotInCodePage(text, i, FCodePage);
+            }
+            Out[i] = static_cast<char>(b);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 QByteArray TCodePage::EncodeSystem(QStringView text)

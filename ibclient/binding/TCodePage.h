@@ -40,6 +40,11 @@ public:
     // Text to bytes; raises EIBClientError (ceCharacterNotInCodePage) for a
     // character the code page cannot hold.
     QByteArray Encode(QStringView text) const;
+    // The same written straight into Out, which has room for text.size()
+    // bytes, for the code pages of one byte per character (1252, Latin-1,
+    // ASCII); answers false and writes nothing for the others, which
+    // Encode serves.
+    bool EncodeInto(QStringView text, char* Out) const;
 
     // Text to bytes in the system's default code page (file names, parameter
     // blocks), and back. EncodeSystem refuses a lone surrogate as Encode does.

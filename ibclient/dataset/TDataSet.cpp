@@ -12,6 +12,8 @@
 #include "ibclient/dataset/TLargeintField.h"
 #include "ibclient/dataset/TStringField.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -948,10 +950,15 @@ void TDataSet::DataEvent(TDataEvent Event, TEventInfo Info)
     default:
         break;
     }
-    if (!notifySources)
+    if (!notifySources || FDataSources.empty())
         return;
+    if (FDataSources.size() == 1) {
+        FDataSources.front()->DataEvent(Event, Info);
+        return;
+    }
     // A handler may unlink a source: walk a copy, skipping those that left.
-    const std::vector<TDataSource*> sources = FDataSources;
+    // The copy stays on the stack: a walk sends several events per row.
+    const QVarLengthArray<TDataSource*, 4> sources(FDataSources.begin(), FDataSources.end());
     for (TDataSource* source : sources)
         if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())
             source->DataEvent(Event, Info);

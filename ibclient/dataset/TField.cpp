@@ -6,12 +6,26 @@
 
 #include <cstring>
 
-namespace {
-std::size_t NameHash(const QString& name)
+std::size_t TField::NameHash(QStringView Name)
 {
-    return qHash(name.toCaseFolded());
+    // FNV-1a over the code points as a case-insensitive comparison folds
+    // them, so that two names it finds equal always hash alike. Field names
+    // are looked up for every row of a walk: no string is built for this.
+    std::size_t hash = 14695981039346656037u;
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        char32_t c = Name[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < Name.size() && Name[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), Name[++i].unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        hash = (hash ^ c) * 1099511628211u;
+    }
+    return hash;
 }
-} // namespace
 
 bool IsObjectFieldType(TFieldType type)
 {

@@ -112,6 +112,10 @@ public:
     bool GetData(void* Buffer, bool NativeFormat = true) const;
     void SetData(const void* Buffer, bool NativeFormat = true);
 
+    // Whether the field's text is blank-padded to its Size: a fixed-length
+    // text field (TStringField). False for every other field.
+    virtual bool FixedChar() const { return false; }
+
     virtual bool IsNull() const;
     virtual void Clear();
     virtual bool CanModify() const;
@@ -149,6 +153,10 @@ public:
     void Validate(const void* Buffer);
     // For the record set, after it stored a value: fires OnChange.
     void Change();
+    // The hash of a name by which the field list finds a field: names that
+    // compare equal without regard to letter case hash alike.
+    static std::size_t NameHash(QStringView Name);
+
     // For the record set's binding: the column position from the definition.
     void SetFieldNo(int Value) { FFieldNo = Value; }
     // Called when the record set binds (true) or unbinds (false) its fields.

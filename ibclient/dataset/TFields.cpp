@@ -12,7 +12,7 @@ int TFields::IndexOf(const TField* Field) const
 
 TField* TFields::FindField(const QString& FieldName) const
 {
-    const std::size_t hash = qHash(FieldName.toCaseFolded());
+    const std::size_t hash = TField::NameHash(FieldName);
     for (TField* field : FList)
         if (field->FNameHash == hash && field->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
             return field;

@@ -65,21 +65,24 @@ QString TStringField::AsString() const
     FValueBuffer.back() = 0;
     if (!GetData(FValueBuffer.data()))
         return QString();
-    const qsizetype length = TextLength(FValueBuffer.data(), static_cast<qsizetype>(FValueBuffer.size()) - 1);
-    return QString::fromUtf16(FValueBuffer.data(), length);
+    // The whole buffer is ours, so the terminator is searched for in wide steps.
+    const QStringView text(FValueBuffer.data(), static_cast<qsizetype>(FValueBuffer.size()) - 1);
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    return (end < 0 ? text : text.first(end)).toString();
 }
 
 void TStringField::WriteText(const QString& Value)
 {
-    // The text up to its first character 0, cut to Size + 1 characters by
-    // the non-native conversion.
+    // The native form at once: the text up to its first character 0, cut to
+    // Size + 1 characters, and zeros to the end of the buffer.
     qsizetype length = Value.indexOf(QChar(0));
     if (length < 0)
         length = Value.size();
-    QVarLengthArray<char16_t, 512> text(length + 1);
-    std::memcpy(text.data(), Value.utf16(), static_cast<std::size_t>(length) * 2);
-    text[length] = 0;
-    SetData(text.data(), false);
+    length = std::min<qsizetype>(length, Size() + 1);
+    QVarLengthArray<char16_t, 512> native(NativeBufferSize() / 2);
+    std::memcpy(native.data(), Value.utf16(), static_cast<std::size_t>(length) * 2);
+    std::fill(native.begin() + length, native.end(), u'\0');
+    SetData(native.data(), true);
 }
 
 void TStringField::SetAsString(const QString& Value)

@@ -12,7 +12,7 @@ public:
     explicit TStringField(TComponent* AOwner);
 
     int DataSize() const override { return 2 * Size() + 2; }
-    bool FixedChar() const { return FFixedChar; }
+    bool FixedChar() const override { return FFixedChar; }
     void SetFixedChar(bool Value);
     bool Transliterate() const { return FTransliterate; }
     void SetTransliterate(bool Value) { FTransliterate = Value; }

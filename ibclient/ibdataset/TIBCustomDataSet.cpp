@@ -11,7 +11,7 @@
 #include "ibclient/sql/TIBTransaction.h"
 #include "ibclient/sql/TIBXSQLDA.h"
 #include "ibclient/sql/TIBXSQLVAR.h"
-#include "ibclient/sql/TSQLVAR.h"
+#include "ibclient/sql/TSQLVAR_V1.h"
 
 #include <algorithm>
 #include <cmath>
@@ -801,12 +801,14 @@ void TIBCustomDataSet::FillCell(std::byte* Slot, const TColumnLayout& Column, TI
         break;
     }
     case TCellKind::Int32: {
+        // Whole INTEGER and SMALLINT values are read as stored.
+        const TSQLVAR_V1* data = Var->Data();
         std::int32_t v;
-        if (Var->SQLType() == SQL_LONG && Var->Data()->SqlScale() == 0) {
-            std::memcpy(&v, Var->AsPointer(), sizeof v);
-        } else if (Var->SQLType() == SQL_SHORT && Var->Data()->SqlScale() == 0) {
+        if (data->SqlDef() == SQL_LONG && data->SqlScale() == 0) {
+            std::memcpy(&v, data->SqlData(), sizeof v);
+        } else if (data->SqlDef() == SQL_SHORT && data->SqlScale() == 0) {
             std::int16_t narrow;
-            std::memcpy(&narrow, Var->AsPointer(), sizeof narrow);
+            std::memcpy(&narrow, data->SqlData(), sizeof narrow);
             v = narrow;
         } else {
             v = Var->AsLong();
@@ -1156,12 +1158,9 @@ bool TIBCustomDataSet::GetFieldData(TField* Field, void* Buffer, bool)
         // A text field's value ends at its first character 0: a stored text
         // with one inside would come back cut short, and a rewrite would
         // store the cut text. Such a value is refused instead.
-        if (std::memchr(cell, 0, static_cast<std::size_t>(length)))
-            for (int i = 0; i < length / 2; ++i)
-                if (Get<char16_t>(cell, 2 * i) == 0)
-                    RaiseClientError(ceTextHoldsNulCharacter, {Field->FieldName()});
-        const auto* stringField = dynamic_cast<const TStringField*>(Field);
-        const bool fixed = stringField && stringField->FixedChar();
+        if (QStringView(reinterpret_cast<const QChar*>(cell), length / 2).contains(QChar(u'\0')))
+            RaiseClientError(ceTextHoldsNulCharacter, {Field->FieldName()});
+        const bool fixed = Field->FixedChar();
         auto* out = static_cast<char16_t*>(Buffer);
         if (fixed)
             std::fill(out, out + fieldSize, u' ');

@@ -622,7 +622,9 @@ int TIBSQL::RowsAffected()
     if (!FPrepared)
         return -1;
     const char item[] = {isc_info_sql_records};
-    std::array<char, 1049> reply{};
+    // The reply is the four counts of 7 bytes each in one item, and its end:
+    // 33 bytes. A reply cut short reads as no count.
+    std::array<char, 64> reply{};
     // Through Call, so that a server that is gone ends the connection.
     Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), &FHandle, 1, item, static_cast<short>(reply.size()),
                                         reply.data()),

@@ -11,6 +11,9 @@
 #include "ibclient/sql/TIBXSQLDA.h"
 #include "ibclient/sql/TSQLVAR_V1.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -192,16 +195,6 @@ TIBXSQLVAR::TIBXSQLVAR(TIBXSQLDA* Parent, TIBSQL* Query, XSQLVAR* Entry)
 
 TIBXSQLVAR::~TIBXSQLVAR() = default;
 
-int TIBXSQLVAR::Size() const
-{
-    return FXSQLVAR->SqlLen();
-}
-
-int TIBXSQLVAR::SQLType() const
-{
-    return FXSQLVAR->SqlDef();
-}
-
 const TCodePage& TIBXSQLVAR::Codec() const
 {
     static const TCodePage systemDefault(0);
@@ -235,21 +228,16 @@ void TIBXSQLVAR::ForEachNamesake(Fn fn)
         fn(this);
         return;
     }
-    for (int i : FParent->Namesakes(FIndex))
+    const std::vector<int>& namesakes = FParent->Namesakes(FIndex);
+    if (namesakes.size() == 1) {
+        fn(this); // the name is this entry's alone
+        return;
+    }
+    for (int i : namesakes)
         fn(FParent->Vars(i));
 }
 
 // ---------------------------------------------------------------- null state
-
-bool TIBXSQLVAR::IsNullable() const
-{
-    return (FXSQLVAR->SqlType() & 1) != 0;
-}
-
-bool TIBXSQLVAR::IsNull() const
-{
-    return IsNullable() && FXSQLVAR->SqlInd() && *FXSQLVAR->SqlInd() == -1;
-}
 
 void TIBXSQLVAR::SetIsNullable(bool Value)
 {
@@ -665,13 +653,19 @@ void TIBXSQLVAR::SetNotNull()
 template <class Fn>
 void TIBXSQLVAR::Store(short Type, short Scale, int Length, Fn writeValue)
 {
-    SetNotNull();
+    // Each entry bearing the name loses its null mark (when it has an
+    // indicator) and takes the value. The value fills the whole buffer, so
+    // a buffer of the right size is reused as it is: binding the same
+    // parameter row after row costs no reallocation.
     ForEachNamesake([&](TIBXSQLVAR* var) {
-        TSQLVAR* v = var->FXSQLVAR.get();
+        TSQLVAR_V1* v = var->FXSQLVAR.get();
+        if (short* ind = v->SqlInd())
+            *ind = 0;
         v->SetSqlType(static_cast<short>(Type | (v->SqlType() & 1)));
         v->SetSqlScale(Scale);
         v->SetSqlLen(Length);
-        v->SetDataSize(0, Length > 0 ? Length : 1);
+        if (v->DataSize() != Length)
+            v->SetDataSize(0, Length);
         writeValue(v->SqlData());
         var->FModified = true;
     });
@@ -790,24 +784,27 @@ void TIBXSQLVAR::SetAsBoolean(bool Value)
         data[0] = Value ? 1 : 0;
 }
 
-void TIBXSQLVAR::StoreBytes(const QByteArray& Bytes)
+void TIBXSQLVAR::StoreBytes(const char* Bytes, qsizetype Count)
 {
     // The server describes how many bytes the column holds; more would be
     // cut by the server or refused late, so the text is refused here.
-    const int count = static_cast<int>(Bytes.size());
-    if (FMaxLen > 0 && count > FMaxLen)
+    const int count = static_cast<int>(std::min<qsizetype>(Count, std::numeric_limits<int>::max()));
+    if (FMaxLen > 0 && Count > FMaxLen)
         RaiseClientError(ceStringTooLarge, {count, static_cast<int>(FMaxLen)});
-    if (count > std::numeric_limits<ISC_SHORT>::max())
+    if (Count > std::numeric_limits<ISC_SHORT>::max())
         RaiseClientError(ceStringTooLarge, {count, static_cast<int>(std::numeric_limits<ISC_SHORT>::max())});
     ForEachNamesake([&](TIBXSQLVAR* var) {
-        TSQLVAR* v = var->FXSQLVAR.get();
+        TSQLVAR_V1* v = var->FXSQLVAR.get();
         // Each entry keeps its own nullable bit: one without an indicator
         // marked nullable is refused by the server.
         v->SetSqlType(static_cast<short>(SQL_TEXT | (v->SqlType() & 1)));
         v->SetSqlLen(count);
-        v->SetDataSize(0, count + 1);
+        // The bytes and a 0 fill the buffer; one of the right size is reused.
+        if (v->DataSize() != count + 1)
+            v->SetDataSize(0, count + 1);
         if (count > 0)
-            std::memcpy(v->SqlData(), Bytes.constData(), static_cast<std::size_t>(count));
+            std::memcpy(v->SqlData(), Bytes, static_cast<std::size_t>(count));
+        v->SqlData()[count] = 0;
         var->FModified = true;
     });
 }
@@ -822,9 +819,18 @@ void TIBXSQLVAR::SetAsString(const QString& Value)
 {
     SetNotNull();
     switch (SQLType()) {
-    case SQL_VARYING: case SQL_TEXT:
-        StoreBytes(Codec().Encode(Value));
+    case SQL_VARYING: case SQL_TEXT: {
+        // A path-sized text is encoded on the stack, without a byte array.
+        const TCodePage& codec = Codec();
+        QVarLengthArray<char, 512> bytes(Value.size());
+        if (codec.EncodeInto(Value, bytes.data())) {
+            StoreBytes(bytes.constData(), bytes.size());
+        } else {
+            const QByteArray encoded = codec.Encode(Value);
+            StoreBytes(encoded.constData(), encoded.size());
+        }
         return;
+    }
     case SQL_BLOB:
         SetBlobText(Value);
         return;
@@ -844,7 +850,8 @@ void TIBXSQLVAR::SetAsString(const QString& Value)
         return;
     }
     default:
-        StoreBytes(TCodePage::EncodeSystem(Value));
+        const QByteArray bytes = TCodePage::EncodeSystem(Value);
+        StoreBytes(bytes.constData(), bytes.size());
         return;
     }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ibclient/base/TTimeStamp.h"
+#include "ibclient/sql/TSQLVAR_V1.h"
 
 #include <ibase.h>
 
@@ -22,7 +23,6 @@ class IGDSLibrary;
 class TCodePage;
 class TIBSQL;
 class TIBXSQLDA;
-class TSQLVAR;
 
 class TIBXSQLVAR {
 public:
@@ -34,19 +34,24 @@ public:
     int Index() const { return FIndex; }
     const QString& Name() const { return FName; }
     bool Modified() const { return FModified; }
-    // The entry's view; sqltype, sqllen and the buffers.
-    TSQLVAR* Data() const { return FXSQLVAR.get(); }
-    TSQLVAR* SqlVar() const { return FXSQLVAR.get(); }
-    int Size() const;
+    // The entry's view; sqltype, sqllen and the buffers. The concrete view
+    // is named so that the calls of every read and write are direct.
+    TSQLVAR_V1* Data() const { return FXSQLVAR.get(); }
+    TSQLVAR_V1* SqlVar() const { return FXSQLVAR.get(); }
+    int Size() const { return FXSQLVAR->SqlLen(); }
     // The type code without the nullable bit.
-    int SQLType() const;
+    int SQLType() const { return FXSQLVAR->SqlDef(); }
     int MaxLen() const { return FMaxLen; }
     // Bytes per character of a text entry, from its character set.
     int CharSetSize() const;
 
-    bool IsNull() const;
+    bool IsNull() const
+    {
+        const short* indicator = FXSQLVAR->SqlInd();
+        return IsNullable() && indicator && *indicator == -1;
+    }
     void SetIsNull(bool Value);
-    bool IsNullable() const;
+    bool IsNullable() const { return (FXSQLVAR->SqlType() & 1) != 0; }
     void SetIsNullable(bool Value);
 
     // --- getters (a null entry answers the type's zero value)
@@ -102,7 +107,9 @@ private:
     // zero-filled buffer of that length; answers nothing, fn writes the value.
     template <class Fn>
     void Store(short Type, short Scale, int Length, Fn writeValue);
-    void StoreBytes(const QByteArray& Bytes);
+    // Text bytes into every entry bearing the name; refused when longer
+    // than the column.
+    void StoreBytes(const char* Bytes, qsizetype Count);
     // Clears the null indicator of every entry bearing the name.
     void SetNotNull();
     const TCodePage& Codec() const;
@@ -118,7 +125,7 @@ private:
     int FIndex = 0;
     bool FModified = false;
     QString FName;
-    std::unique_ptr<TSQLVAR> FXSQLVAR;
+    std::unique_ptr<TSQLVAR_V1> FXSQLVAR;
     short FMaxLen = 0;
     std::shared_ptr<IGDSLibrary> FGDSLibrary;
 };

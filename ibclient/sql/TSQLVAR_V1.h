@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class TSQLVAR_V1 : public TSQLVAR {
+class TSQLVAR_V1 final : public TSQLVAR {
 public:
     explicit TSQLVAR_V1(XSQLVAR* Entry) : FXSQLVAR(Entry) {}
     TSQLVAR_V1(const TSQLVAR_V1&) = delete;

@@ -515,6 +515,34 @@ TEST(Fields, TextFieldsStoreEmptyTextAsNullUnderEmptyAsNull)
     EXPECT_THROW(path->AsString(), EDatabaseError);
 }
 
+TEST(Fields, NamesAreFoundWithoutRegardToLetterCaseBeyondAscii)
+{
+    TComponent owner(nullptr);
+    auto* dataSet = new TMemoryDataSet(&owner, {{QStringLiteral("CITT\u00c0"), ftInteger},
+                                                {QStringLiteral("\U00010400"), ftInteger}, // Deseret capital long I
+                                                {QStringLiteral("K_MAX"), ftInteger},
+                                                {QStringLiteral("EXTFILE"), ftWideString, 10}});
+    dataSet->Open();
+    struct Case {
+        QString name;
+        int index; // -1: no field
+    };
+    const Case cases[] = {
+        {QStringLiteral("citt\u00e0"), 0},
+        {QStringLiteral("Citt\u00c0"), 0},
+        {QStringLiteral("CITTA"), -1},
+        {QStringLiteral("\U00010428"), 1}, // its small letter
+        {QStringLiteral("\u212a_max"), 2}, // the Kelvin sign folds to k
+        {QStringLiteral("k_Max"), 2},
+        {QStringLiteral("ExtFile"), 3},
+        {QStringLiteral("EXTFIL"), -1},
+        {QStringLiteral("EXTFILES"), -1},
+        {QString(), -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dataSet->FindField(c.name), c.index < 0 ? nullptr : dataSet->Fields()[c.index]) << c.name.toStdString();
+}
+
 TEST(Fields, FieldClassesFollowTheColumnTypes)
 {
     Fixture f;
