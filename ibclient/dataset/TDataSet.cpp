@@ -76,12 +76,6 @@ void TDataSet::DetachDataSources() noexcept
     FFirstDataLink = nullptr;
 }
 
-void TDataSet::Fire(const TDataSetNotifyEvent& Event, TDataSet* DataSet)
-{
-    if (Event)
-        Event(DataSet);
-}
-
 // ---- Opening and closing ------------------------------------------------
 
 void TDataSet::SetActive(bool Value)
@@ -175,18 +169,6 @@ void TDataSet::CheckCanModify()
 }
 
 // ---- The window -----------------------------------------------------------
-
-TRecordBuffer TDataSet::ActiveBuffer() const
-{
-    return Buffers(FActiveRecord);
-}
-
-TRecordBuffer TDataSet::Buffers(int Index) const
-{
-    if (Index < 0 || Index >= static_cast<int>(FBuffers.size()))
-        return nullptr;
-    return FBuffers[static_cast<std::size_t>(Index)];
-}
 
 void TDataSet::ClearBuffers()
 {
@@ -950,8 +932,12 @@ void TDataSet::DataEvent(TDataEvent Event, TEventInfo Info)
     default:
         break;
     }
-    if (!notifySources || FDataSources.empty())
-        return;
+    if (notifySources && !FDataSources.empty())
+        NotifySources(Event, Info);
+}
+
+void TDataSet::NotifySources(TDataEvent Event, TEventInfo Info)
+{
     if (FDataSources.size() == 1) {
         FDataSources.front()->DataEvent(Event, Info);
         return;

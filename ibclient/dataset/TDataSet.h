@@ -140,7 +140,7 @@ public:
     virtual void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat);
 
     // The window.
-    TRecordBuffer ActiveBuffer() const;
+    TRecordBuffer ActiveBuffer() const { return Buffers(FActiveRecord); }
     int BufferCount() const { return FBufferCount; }
     int ActiveRecord() const { return FActiveRecord; }
     int WindowRecordCount() const { return FRecordCount; }
@@ -284,7 +284,12 @@ protected:
     void SetState(TDataSetState Value);
     TDataSetState& StateRef() { return FState; }
     // The record buffer at a window index; nullptr outside the list.
-    TRecordBuffer Buffers(int Index) const;
+    TRecordBuffer Buffers(int Index) const
+    {
+        if (Index < 0 || Index >= static_cast<int>(FBuffers.size()))
+            return nullptr;
+        return FBuffers[static_cast<std::size_t>(Index)];
+    }
     int CalcFieldsSize() const { return FCalcFieldsSize; }
     int BlobFieldCount() const { return FBlobFieldCount; }
     bool InternalCalcFields() const { return FInternalCalcFields; }
@@ -321,7 +326,13 @@ private:
     void RemoveDataSource(TDataSource* DataSource);
     void DetachDataSources() noexcept;
     void AdjustFirstRecord(int Delta);
-    static void Fire(const TDataSetNotifyEvent& Event, TDataSet* DataSet);
+    static void Fire(const TDataSetNotifyEvent& Event, TDataSet* DataSet)
+    {
+        if (Event)
+            Event(DataSet);
+    }
+    // Hands a notification to every source, in the order they were linked.
+    void NotifySources(TDataEvent Event, TEventInfo Info);
 
     TDataSetState FState = dsInactive;
     TFields FFields;

@@ -500,9 +500,7 @@ void TIBCustomDataSet::InternalOpen()
 
     LayoutModelRow();
     FBufferChunkSize = static_cast<std::size_t>(FRecordBufferSize) * static_cast<std::size_t>(FBufferChunks);
-    FBufferCache.reset(static_cast<std::byte*>(std::malloc(FBufferChunkSize)));
-    if (!FBufferCache)
-        throw std::bad_alloc();
+    FBufferCache.Grow(FBufferChunkSize);
     FCacheSize = FBufferChunkSize;
     FRecordCount = 0;
     FDeletedRecords = 0;
@@ -591,7 +589,7 @@ void TIBCustomDataSet::InternalClose()
     FModelBuffer.reset();
     FOldBuffer.reset();
     FTempBuffer.reset();
-    FBufferCache.reset();
+    FBufferCache.Free();
     FInsertedBeforeEnd.clear();
     FIdentityColumns.clear();
     FRefreshError = nullptr;
@@ -651,18 +649,12 @@ void TIBCustomDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data)
 
 // ---------------------------------------------------------------- the row cache
 
-void TIBCustomDataSet::AdjustCachePosition(std::size_t Position)
+void TIBCustomDataSet::GrowCache(std::size_t Position)
 {
-    if (Position < FCacheSize)
-        return;
     std::size_t size = FCacheSize;
     while (Position >= size)
         size += FBufferChunkSize;
-    auto* grown = static_cast<std::byte*>(std::realloc(FBufferCache.get(), size));
-    if (!grown)
-        throw std::bad_alloc();
-    (void)FBufferCache.release();
-    FBufferCache.reset(grown);
+    FBufferCache.Grow(size);
     FCacheSize = size;
 }
 
@@ -670,7 +662,7 @@ std::byte* TIBCustomDataSet::SlotAt(int RecordNumber)
 {
     const std::size_t position = static_cast<std::size_t>(RecordNumber) * static_cast<std::size_t>(FRecordBufferSize);
     AdjustCachePosition(position);
-    return FBufferCache.get() + position;
+    return FBufferCache.Data() + position;
 }
 
 void TIBCustomDataSet::ReadSlot(int RecordNumber, TRecordBuffer Buffer)
@@ -732,7 +724,7 @@ bool TIBCustomDataSet::TakeInsertedRow(const std::byte* Slot)
     };
     for (auto it = FInsertedBeforeEnd.begin(); it != FInsertedBeforeEnd.end(); ++it) {
         const std::byte* inserted =
-            FBufferCache.get() + static_cast<std::size_t>(*it) * static_cast<std::size_t>(FRecordBufferSize);
+            FBufferCache.Data() + static_cast<std::size_t>(*it) * static_cast<std::size_t>(FRecordBufferSize);
         if (std::all_of(FIdentityColumns.begin(), FIdentityColumns.end(),
                         [&](int column) { return sameCell(Slot, inserted, column); })) {
             FInsertedBeforeEnd.erase(it);
@@ -1444,22 +1436,21 @@ void TIBCustomDataSet::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
             }
             source = oldValues;
         }
-        const int column = from.Column;
-        const int d = Descriptor(column);
+        // Every buffer has the model row's layout: the column's kind and
+        // place were settled at opening.
+        const TColumnLayout& layout = FColumns[static_cast<std::size_t>(from.Column)];
+        const int d = layout.Descriptor;
         if (Get<std::uint8_t>(source, d + kIsNull)) {
             param->SetIsNull(true);
             continue;
         }
         // Every setter below marks the parameter not null, but for the
         // boolean one, which writes its value alone.
-        const std::byte* cell = source + Get<std::int32_t>(source, d + kDataOffset);
-        const int type = Get<std::int16_t>(source, d + kSqlType);
-        const int scale = Get<std::int16_t>(source, d + kScale);
-        const int size = Get<std::int32_t>(source, d + kDataSize);
-        switch (KindOf(type, scale, size == 8)) {
+        const std::byte* cell = source + layout.DataOffset;
+        switch (layout.Kind) {
         case TCellKind::Text: {
             // The cell's text is lent to the setter, not copied.
-            const int length = std::min(Get<std::int32_t>(source, d + kDataLength), size);
+            const int length = std::min(Get<std::int32_t>(source, d + kDataLength), layout.DataSize);
             param->SetAsString(QString::fromRawData(reinterpret_cast<const QChar*>(cell), length / 2));
             break;
         }

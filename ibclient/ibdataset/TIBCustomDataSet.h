@@ -11,6 +11,7 @@
 // are, so a walk over the rows never re-executes the select.
 #pragma once
 
+#include "ibclient/base/TGrowingBlock.h"
 #include "ibclient/dataset/TDataSet.h"
 #include "ibclient/sql/TIBSQL.h"
 
@@ -171,7 +172,13 @@ private:
     void LayoutModelRow();
     // The row cache.
     std::byte* SlotAt(int RecordNumber);
-    void AdjustCachePosition(std::size_t Position);
+    // Grows the cache (by whole chunks) until Position lies inside it.
+    void AdjustCachePosition(std::size_t Position)
+    {
+        if (Position >= FCacheSize)
+            GrowCache(Position);
+    }
+    void GrowCache(std::size_t Position);
     void ReadSlot(int RecordNumber, TRecordBuffer Buffer);
     void WriteSlot(TRecordBuffer Buffer);
     // The old values of a row: the cached slot, or the edit snapshot for the same row.
@@ -208,7 +215,7 @@ private:
     bool FForcedRefresh = false;
     bool FParamCheck = true;
     int FBufferChunks = 1000;
-    TSlot FBufferCache;
+    TGrowingBlock FBufferCache;
     std::size_t FCacheSize = 0;
     std::size_t FBufferChunkSize = 0;
     int FRecordCount = 0;
