@@ -126,20 +126,20 @@ void TDataSource::DataEvent(TDataEvent Event, TEventInfo Info)
 
 void TDataSource::NotifyDataLinks(TDataEvent Event, TEventInfo Info)
 {
-    // Non-visual links (detail record sets and the like) before the views.
-    NotifyLinkTypes(Event, Info, false);
-    NotifyLinkTypes(Event, Info, true);
-}
-
-void TDataSource::NotifyLinkTypes(TDataEvent Event, TEventInfo Info, bool LinkType)
-{
-    // Reverse order of linking; a reaction may unlink a link, so walk a copy
-    // and skip the ones that left.
+    // The usual case, one view: nothing to order and no one else to skip.
+    if (FDataLinks.size() == 1) {
+        FDataLinks.front()->DataEvent(Event, Info);
+        return;
+    }
+    // Non-visual links (detail record sets and the like) before the views,
+    // each kind in reverse order of linking. A reaction may unlink a link,
+    // so the walk goes over a copy and skips the ones that left.
     const QVarLengthArray<TDataLink*, 8> links(FDataLinks.begin(), FDataLinks.end());
-    for (auto link = links.rbegin(); link != links.rend(); ++link)
-        if ((*link)->VisualControl() == LinkType
-            && std::find(FDataLinks.begin(), FDataLinks.end(), *link) != FDataLinks.end())
-            (*link)->DataEvent(Event, Info);
+    for (const bool visual : {false, true})
+        for (auto link = links.rbegin(); link != links.rend(); ++link)
+            if ((*link)->VisualControl() == visual
+                && std::find(FDataLinks.begin(), FDataLinks.end(), *link) != FDataLinks.end())
+                (*link)->DataEvent(Event, Info);
 }
 
 void TDataSource::AddDataLink(TDataLink* DataLink)

@@ -50,7 +50,6 @@ private:
 
     void DataEvent(TDataEvent Event, TEventInfo Info);
     void NotifyDataLinks(TDataEvent Event, TEventInfo Info);
-    void NotifyLinkTypes(TDataEvent Event, TEventInfo Info, bool LinkType);
     void UpdateState();
     void SetState(TDataSetState Value);
     void AddDataLink(TDataLink* DataLink);
