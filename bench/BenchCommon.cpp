@@ -88,6 +88,26 @@ void TSamples::Stop()
     FCpu.push_back(CpuMs() - FCpuStart);
 }
 
+TRunRatios RunRatios(const TSamples& measured, const TSamples& baseline)
+{
+    const std::vector<double>& a = measured.Walls();
+    const std::vector<double>& b = baseline.Walls();
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        ratios.push_back(a[i] / b[i]);
+    if (ratios.empty())
+        return {};
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    return {Median(ratios), *lowest, *highest};
+}
+
+void PrintRunRatios(const TSamples& measured, const TSamples& baseline)
+{
+    const TRunRatios r = RunRatios(measured, baseline);
+    std::printf("   run by run: median %.3f, from %.3f to %.3f over %d runs\n", r.median, r.lowest, r.highest,
+                std::min(measured.Count(), baseline.Count()));
+}
+
 long RssKiB()
 {
     return StatusKiB("VmRSS");

@@ -31,6 +31,7 @@ public:
     void Start();
     void Stop();
     double WallMedian() const { return Median(FWall); }
+    const std::vector<double>& Walls() const { return FWall; }
     double CpuMedian() const { return Median(FCpu); }
     int Count() const { return static_cast<int>(FWall.size()); }
 
@@ -40,6 +41,19 @@ private:
     std::vector<double> FWall;
     std::vector<double> FCpu;
 };
+
+// Two series timed in the same runs, one pair per run: the median of the
+// run-by-run ratios of their wall times and the lowest and highest ratio.
+// Each run times both, so a slow stretch of the machine hits the pair alike;
+// the range shows how much the single runs scatter.
+struct TRunRatios {
+    double median = 0;
+    double lowest = 0;
+    double highest = 0;
+};
+TRunRatios RunRatios(const TSamples& measured, const TSamples& baseline);
+// "   run by run: median 1.071, from 1.032 to 1.146 over 5 runs", for under a table.
+void PrintRunRatios(const TSamples& measured, const TSamples& baseline);
 
 // Resident set and its peak (VmRSS, VmHWM of /proc/self/status), in KiB.
 long RssKiB();

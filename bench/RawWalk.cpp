@@ -27,16 +27,16 @@ QByteArray ModifyTextWithMarkers()
     return text.toLatin1();
 }
 
-bool ForcedWritesOf(const QString& path)
+bool ForcedWritesOf(const QString& databaseName)
 {
-    RawAttachment probe(path);
+    RawAttachment probe(databaseName);
     return probe.ForcedWrites();
 }
 
-void CheckForcedWrites(const QString& path, bool expected)
+void CheckForcedWrites(const QString& databaseName, bool expected)
 {
-    if (ForcedWritesOf(path) != expected)
-        throw std::runtime_error("forced writes are not as asked on " + path.toStdString());
+    if (ForcedWritesOf(databaseName) != expected)
+        throw std::runtime_error("forced writes are not as asked on " + databaseName.toStdString());
 }
 
 namespace {
@@ -92,9 +92,9 @@ void SetLong(XSQLVAR& param, const XSQLVAR& column)
 }
 
 // A digest of every stored path, to check that both walks left the same data.
-long long PathsDigest(const QString& path, int* remaining)
+long long PathsDigest(const QString& databaseName, int* remaining)
 {
-    RawAttachment db(path);
+    RawAttachment db(databaseName);
     RawTransaction tr(db);
     RawStatement select(db, tr, "select EXTFILE from IMMAGINI order by AUTOID");
     select.Open();
@@ -114,10 +114,10 @@ long long PathsDigest(const QString& path, int* remaining)
     return digest;
 }
 
-TRunCopies RunCopies(const QString& cached, const QString& folder, bool forcedWrites)
+TRunCopies RunCopies(const QString& cached, const QString& folder, bool forcedWrites, const QString& prefix)
 {
-    TRunCopies copies{Bench::WorkCopy(cached, folder, QStringLiteral("raw.fdb")),
-                      Bench::WorkCopy(cached, folder, QStringLiteral("ours.fdb"))};
+    TRunCopies copies{prefix + Bench::WorkCopy(cached, folder, QStringLiteral("raw.fdb")),
+                      prefix + Bench::WorkCopy(cached, folder, QStringLiteral("ours.fdb"))};
     CheckForcedWrites(copies.raw, forcedWrites);
     CheckForcedWrites(copies.ours, forcedWrites);
     ::sync();

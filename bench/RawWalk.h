@@ -18,9 +18,9 @@ inline const QString kReplacement = QStringLiteral(":immagini:");
 QByteArray SelectText();
 QByteArray ModifyTextWithMarkers();
 
-bool ForcedWritesOf(const QString& path);
+bool ForcedWritesOf(const QString& databaseName);
 // Stops the benchmark when a database's forced writes are not as expected.
-void CheckForcedWrites(const QString& path, bool expected);
+void CheckForcedWrites(const QString& databaseName, bool expected);
 
 // The walk over an open select: every path that begins with the search text
 // is rewritten, posted and committed. Answers the rows changed.
@@ -28,16 +28,19 @@ int RawRewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& t
 
 // A digest of every stored path, and the count of paths still beginning with
 // the search text: two walks that did the same leave the same digest.
-long long PathsDigest(const QString& path, int* remaining);
+long long PathsDigest(const QString& databaseName, int* remaining);
 
 // One run's two copies of a cached database, the raw loop's and ours, with
 // their forced writes checked and their pages on disk before either walk, so
-// that neither waits behind the other's write-back.
+// that neither waits behind the other's write-back. The copies go into
+// `folder`; their names are the paths with `prefix` in front: empty for the
+// embedded engine, a loopback server's "127.0.0.1/<port>:" for it.
 struct TRunCopies {
     QString raw;
     QString ours;
 };
-TRunCopies RunCopies(const QString& cached, const QString& folder, bool forcedWrites);
+TRunCopies RunCopies(const QString& cached, const QString& folder, bool forcedWrites,
+                     const QString& prefix = QString());
 
 // Stops the benchmark unless both copies hold the same paths and none still
 // begins with the search text.

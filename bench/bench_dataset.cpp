@@ -11,9 +11,11 @@
 //      commit-retaining after the post; Next) over 100,000 rows, against a
 //      raw loop making the same client calls: per changed row the prepared
 //      update with its 4 parameters, the changed-row count, commit-retaining.
+//      With --server both walk a database of a loopback server instead, over
+//      10,000 rows (the walk then waits mostly for the network round trips).
 //
 //   bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] [--runs N]
-//                 [--small-rows N] [--big-rows N] [--walk-rows N]
+//                 [--small-rows N] [--big-rows N] [--walk-rows N] [--server]
 #include "bench/BenchCommon.h"
 #include "bench/RawClient.h"
 #include "bench/RawWalk.h"
@@ -24,6 +26,7 @@
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBTransaction.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
 
 #include <QCoreApplication>
@@ -43,6 +46,7 @@ constexpr double kOpenGoal = 1.2;   // open at the big size / open at the small 
 constexpr double kLastGoal = 0.8;   // rows per second of Last / of the raw fetch loop
 constexpr double kMemoryGoal = 1.1; // peak memory per cached row / slot size
 constexpr double kWalkGoal = 1.10;  // walk time / raw walk time
+constexpr double kServerWalkGoal = 1.05; // the same through the loopback server
 
 struct TOptions {
     QString part = QStringLiteral("all");
@@ -50,7 +54,8 @@ struct TOptions {
     int runs = 0; // 0: each part's own default
     int smallRows = 1000;
     int bigRows = 1000000;
-    int walkRows = 100000;
+    int walkRows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
+    bool server = false;
 };
 
 // A view of kWindow rows, linked for the lifetime of the object.
@@ -317,18 +322,24 @@ void PartWalk(const TOptions& o, bool fw)
     // With forced writes on every commit waits for the disk, and a run takes
     // tens of seconds.
     const int runs = o.runs > 0 ? o.runs : (fw ? 3 : 5);
-    const QString cached = Bench::ImmaginiDatabase(o.walkRows, fw);
+    const int rows = o.walkRows > 0 ? o.walkRows : (o.server ? 10000 : 100000);
+    const QString cached = Bench::ImmaginiDatabase(rows, fw);
+    // Through the server the copies lie in its database folder and are named
+    // through it; the embedded engine opens them where they lie.
+    std::unique_ptr<LoopbackServer> server;
+    if (o.server)
+        server = std::make_unique<LoopbackServer>();
     Bench::TSamples rawTimes, oursTimes;
     int changed = 0;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
-        const RawWalk::TRunCopies copies = RawWalk::RunCopies(cached, dir.path(), fw);
-        const QString& rawPath = copies.raw;
-        const QString& oursPath = copies.ours;
+        const RawWalk::TRunCopies copies =
+            server ? RawWalk::RunCopies(cached, server->DatabaseDir(), fw, server->Prefix())
+                   : RawWalk::RunCopies(cached, dir.path(), fw);
 
         int rawChanged = 0;
         auto walkRaw = [&] {
-            RawAttachment db(rawPath);
+            RawAttachment db(copies.raw);
             RawTransaction tr(db);
             RawStatement select(db, tr, RawWalk::SelectText());
             RawStatement update(db, tr, RawWalk::ModifyTextWithMarkers());
@@ -344,7 +355,7 @@ void PartWalk(const TOptions& o, bool fw)
         int oursChanged = 0;
         auto walkOurs = [&] {
             PatientDataSet program;
-            program.database->SetDatabaseName(oursPath);
+            program.database->SetDatabaseName(copies.ours);
             program.Open();
             oursTimes.Start();
             oursChanged = MeasuredWalkOurs(*program.dataSet);
@@ -369,19 +380,22 @@ void PartWalk(const TOptions& o, bool fw)
     const double raw = rawTimes.WallMedian();
     const double ours = oursTimes.WallMedian();
     std::printf("\nc. path-rewrite walk over %d rows, %d rows changed (one update + one commit-retaining each);\n"
-                "   embedded engine, forced writes %s, median of %d runs\n",
-                o.walkRows, changed, Bench::OnOff(fw), runs);
+                "   %s, forced writes %s, median of %d runs\n",
+                rows, changed, server ? "loopback server (cpu: this process only)" : "embedded engine",
+                Bench::OnOff(fw), runs);
     Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
                         QStringLiteral("ratio to raw"), QStringLiteral("goal"), QStringLiteral("verdict"),
                         QStringLiteral("cpu ms"), QStringLiteral("cpu ratio")});
+    const double goal = server ? kServerWalkGoal : kWalkGoal;
     table.AddRow({QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)"), Bench::Ms(raw),
                   QString::number(raw * 1000 / changed, 'f', 1), QStringLiteral("1.000"), QString(), QString(),
                   Bench::Ms(rawTimes.CpuMedian()), QStringLiteral("1.000")});
     table.AddRow({QStringLiteral("TIBDataSet walk (Edit, SetAsString, Post, Next)"), Bench::Ms(ours),
                   QString::number(ours * 1000 / changed, 'f', 1), Bench::Ratio(ours / raw),
-                  QStringLiteral("<= %1").arg(kWalkGoal), Bench::Verdict(ours / raw <= kWalkGoal),
+                  QStringLiteral("<= %1").arg(goal), Bench::Verdict(ours / raw <= goal),
                   Bench::Ms(oursTimes.CpuMedian()), Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())});
     table.Print();
+    Bench::PrintRunRatios(oursTimes, rawTimes);
 }
 
 TOptions ParseOptions(const QStringList& args)
@@ -408,12 +422,16 @@ TOptions ParseOptions(const QStringList& args)
             o.bigRows = number(i);
         } else if (a == QLatin1String("--walk-rows")) {
             o.walkRows = number(i);
+            if (o.walkRows < 1)
+                throw std::runtime_error("too few rows");
+        } else if (a == QLatin1String("--server")) {
+            o.server = true;
         } else {
             throw std::runtime_error("usage: bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] "
-                                     "[--runs N] [--small-rows N] [--big-rows N] [--walk-rows N]");
+                                     "[--runs N] [--small-rows N] [--big-rows N] [--walk-rows N] [--server]");
         }
     }
-    if (o.smallRows < kWindow || o.bigRows < kWindow || o.walkRows < 1)
+    if (o.smallRows < kWindow || o.bigRows < kWindow)
         throw std::runtime_error("too few rows");
     return o;
 }

@@ -8,8 +8,11 @@
 //   open:    "Apri Database" until the grid has painted its first rows, on a
 //            database of 1,000 rows and on one of 1,000,000.
 //
+//   With --server the rewrite's database lies on a loopback server and the
+//   window opens it as "host/port:path" (10,000 rows unless --rows says).
+//
 //   bench_window [--part rewrite|open|all] [--forced-writes off|on|both]
-//                [--runs N] [--rows N]
+//                [--runs N] [--rows N] [--server]
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "bench/BenchCommon.h"
@@ -19,6 +22,7 @@
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "tests/app/ModalWatch.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +42,8 @@ struct TOptions {
     QString part = QStringLiteral("all");
     std::vector<bool> forcedWrites = {false, true};
     int runs = 0;
-    int rows = 100000;
+    int rows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
+    bool server = false;
 };
 
 // Answers the rewrite's boxes: Yes to the confirmation, Enter to "Finito!";
@@ -81,13 +86,19 @@ int RawRewrite(const QString& path, int screenRows, Bench::TSamples& times)
 void PartRewrite(const TOptions& o, bool fw)
 {
     const int runs = o.runs > 0 ? o.runs : (fw ? 1 : 5);
-    const QString cached = Bench::ImmaginiDatabase(o.rows, fw);
+    const int rows = o.rows > 0 ? o.rows : (o.server ? 10000 : 100000);
+    const QString cached = Bench::ImmaginiDatabase(rows, fw);
+    std::unique_ptr<LoopbackServer> server;
+    if (o.server)
+        server = std::make_unique<LoopbackServer>();
     Bench::TSamples rawTimes, oursTimes;
     double paintsPerSecond = 0;
     int changed = 0;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
-        const RawWalk::TRunCopies copies = RawWalk::RunCopies(cached, dir.path(), fw);
+        const RawWalk::TRunCopies copies =
+            server ? RawWalk::RunCopies(cached, server->DatabaseDir(), fw, server->Prefix())
+                   : RawWalk::RunCopies(cached, dir.path(), fw);
         const QString& rawPath = copies.raw;
         const QString& oursPath = copies.ours;
 
@@ -125,8 +136,9 @@ void PartRewrite(const TOptions& o, bool fw)
     const double raw = rawTimes.WallMedian();
     const double ours = oursTimes.WallMedian();
     std::printf("\nrewrite through the window over %d rows, %d changed; grid attached, offscreen;\n"
-                "   embedded engine, forced writes %s, median of %d runs\n",
-                o.rows, changed, Bench::OnOff(fw), runs);
+                "   %s, forced writes %s, median of %d runs\n",
+                rows, changed, server ? "loopback server (cpu: this process only)" : "embedded engine",
+                Bench::OnOff(fw), runs);
     Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
                         QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("verdict"),
                         QStringLiteral("cpu ratio"), QStringLiteral("paints/s")});
@@ -138,6 +150,7 @@ void PartRewrite(const TOptions& o, bool fw)
                   QStringLiteral("<= %1").arg(kRewriteGoal), Bench::Verdict(ours / raw <= kRewriteGoal),
                   Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian()), QString::number(paintsPerSecond, 'f', 1)});
     table.Print();
+    Bench::PrintRunRatios(oursTimes, rawTimes);
 }
 
 // "Apri Database" until the grid has painted the rows it shows.
@@ -194,9 +207,11 @@ TOptions ParseOptions(const QStringList& args)
             o.runs = args[++i].toInt();
         } else if (a == QLatin1String("--rows") && i + 1 < args.size()) {
             o.rows = args[++i].toInt();
+        } else if (a == QLatin1String("--server")) {
+            o.server = true;
         } else {
             throw std::runtime_error("usage: bench_window [--part rewrite|open|all] [--forced-writes off|on|both] "
-                                     "[--runs N] [--rows N]");
+                                     "[--runs N] [--rows N] [--server]");
         }
     }
     return o;
