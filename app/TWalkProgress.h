@@ -36,8 +36,10 @@ public:
     TWalkProgress& operator=(const TWalkProgress&) = delete;
 
     // The longest stretch of rows without a turn of the event loop, and how
-    // long a walk runs before the box appears, in milliseconds.
-    static constexpr int kTurnInterval = 25;
+    // long a walk runs before the box appears, in milliseconds. Each turn
+    // repaints what changed, so the turns set the grid's frame rate during a
+    // walk: 25 a second, smooth to the eye and a small share of the walk.
+    static constexpr int kTurnInterval = 40;
     static constexpr int kBoxDelay = 1000;
     // How often the box's counts change: often enough to be watched, rarely
     // enough that laying the box out again costs the walk nothing.

@@ -1368,8 +1368,8 @@ void TDBGrid::ThumbReleased()
 qint64 TDBGrid::FrameClock()
 {
     // A coarse monotonic clock: a few milliseconds of resolution are plenty
-    // for a 16 ms frame, and reading it costs next to nothing, which matters
-    // since every notification of a long walk asks.
+    // for a frame of tens of milliseconds, and reading it costs next to
+    // nothing, which matters since every notification of a long walk asks.
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;

@@ -9,7 +9,7 @@
 // every cell is drawn from those buffers when the grid paints. The grid
 // follows the record set's notifications synchronously, including the moves
 // the program makes with no event loop running, and paints synchronously at
-// most once per display frame; whatever it could not paint at once stays a
+// most once per FrameInterval; whatever it could not paint at once stays a
 // pending update, so the last state is always painted.
 //
 // Errors raised by the operator's actions (a refused post, text a field
@@ -118,7 +118,10 @@ public:
     // Characters refused with the default beep.
     int BeepCount() const { return FBeepCount; }
     // The shortest time between two synchronous paints, in milliseconds.
-    static constexpr int FrameInterval = 16;
+    // Only a walk with no event loop meets it (the operator's own moves are
+    // painted by the event loop as soon as they return); 25 paints a second
+    // follow rows flying past as well as 60 do, at less than half the cost.
+    static constexpr int FrameInterval = 40;
 
     // Released over a title (dgTitleClick); nothing in the program uses it.
     using TTitleClickEvent = std::function<void(TColumn* Column)>;

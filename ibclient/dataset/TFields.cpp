@@ -13,8 +13,12 @@ int TFields::IndexOf(const TField* Field) const
 TField* TFields::FindField(const QString& FieldName) const
 {
     const std::size_t hash = TField::NameHash(FieldName);
+    // Callers nearly always spell the name as the field holds it; the exact
+    // comparison is a memcmp, the case-blind one folds every character.
     for (TField* field : FList)
-        if (field->FNameHash == hash && field->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
+        if (field->FNameHash == hash
+            && (field->FieldName() == FieldName
+                || field->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0))
             return field;
     return nullptr;
 }
