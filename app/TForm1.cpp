@@ -244,23 +244,11 @@ void TForm1::IBDataSet1AfterPost(TDataSet*)
 
 QString TForm1::ReplaceAll(const QString& Path, const QString& Search, const QString& Replacement)
 {
+    // An empty text would be found between every two characters.
     if (Search.isEmpty())
         return Path;
-    qsizetype at = Path.indexOf(Search, 0, Qt::CaseSensitive);
-    if (at < 0)
-        return Path;
-    // Room for one replacement; a path holding the text more than once grows.
-    QString result;
-    result.reserve(Path.size() - Search.size() + Replacement.size());
-    qsizetype from = 0;
-    do {
-        result += QStringView(Path).mid(from, at - from);
-        result += Replacement;
-        from = at + Search.size();
-        at = Path.indexOf(Search, from, Qt::CaseSensitive);
-    } while (at >= 0);
-    result += QStringView(Path).mid(from);
-    return result;
+    QString result = Path;
+    return result.replace(Search, Replacement, Qt::CaseSensitive);
 }
 
 bool TForm1::StartsWithLocaleAware(const QString& Path, const QString& Search)

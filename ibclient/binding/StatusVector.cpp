@@ -42,12 +42,7 @@ bool StatusVectorHasCode(std::initializer_list<ISC_STATUS> codes)
 
 bool StatusVectorShowsLostConnection()
 {
-    // Asked after every call: the vector of a success that carries no
-    // warning holds no code at all.
-    const ISC_STATUS* vector = ThreadStatusVector();
-    if (vector[0] == isc_arg_gds && vector[1] == 0 && vector[2] == isc_arg_end)
-        return false;
-    return StatusVectorHasCode(vector, {isc_lost_db_connection, isc_net_read_err, isc_net_write_err});
+    return StatusVectorHasCode({isc_lost_db_connection, isc_net_read_err, isc_net_write_err});
 }
 
 QString InterpretStatusVector(IGDSLibrary& library, const ISC_STATUS* vector, const TCodePage* strings)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -42,33 +43,23 @@ int Cp1252Byte(char16_t c)
 }
 
 // Paths are mostly ASCII, which every table code page keeps as it is: the
-// ASCII stretch at the start is copied eight bytes or four characters at a
-// time. Both answer where the first other byte or character stands (or
-// where the last short group begins).
-qsizetype WidenAscii(const char* data, qsizetype n, char16_t* Out)
+// ASCII stretch at the start is copied eight bytes at a time (eight bytes
+// to characters, or four characters to bytes). Answers where the first
+// other unit stands, or where the last short group begins.
+template <class From, class To>
+qsizetype CopyAscii(const From* In, qsizetype n, To* Out)
 {
+    constexpr qsizetype group = sizeof(std::uint64_t) / sizeof(From);
+    // The bits that only a unit beyond ASCII sets, in every unit of a group.
+    constexpr std::uint64_t beyond = sizeof(From) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
     qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t group;
-        std::memcpy(&group, data + i, sizeof group);
-        if (group & 0x8080808080808080u)
+    for (; i + group <= n; i += group) {
+        std::uint64_t units;
+        std::memcpy(&units, In + i, sizeof units);
+        if (units & beyond)
             break;
-        for (int k = 0; k < 8; ++k)
-            Out[i + k] = static_cast<unsigned char>(data[i + k]);
-    }
-    return i;
-}
-
-qsizetype NarrowAscii(const char16_t* text, qsizetype n, char* Out)
-{
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t group;
-        std::memcpy(&group, text + i, sizeof group);
-        if (group & 0xFF80FF80FF80FF80u)
-            break;
-        for (int k = 0; k < 4; ++k)
-            Out[i + k] = static_cast<char>(text[i + k]);
+        for (qsizetype k = 0; k < group; ++k)
+            Out[i + k] = static_cast<To>(static_cast<std::make_unsigned_t<From>>(In[i + k]));
     }
     return i;
 }
@@ -215,7 +206,7 @@ qsizetype TCodePage::DecodeInto(const char* data, qsizetype size, char16_t* Out,
 {
     const qsizetype n = std::min(size, Room);
     if (FCodePage == 1252) {
-        qsizetype i = WidenAscii(data, n, Out);
+        qsizetype i = CopyAscii(data, n, Out);
         for (; i < n; ++i)
             Out[i] = kCp1252[static_cast<unsigned char>(data[i])];
         return n;
@@ -288,7 +279,7 @@ bool TCodePage::EncodeInto(QStringView text, char* Out) const
         return true;
     }
     case 1252:
-        for (qsizetype i = NarrowAscii(in, n, Out); i < n; ++i) {
+        for (qsizetype i = CopyAscii(in, n, Out); i < n; ++i) {
             int b = in[i];
             // Only 80..9F and what lies above FF differ from the character's number.
             if (b >= 0x80 && (b < 0xA0 || b > 0xFF)) {
