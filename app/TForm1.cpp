@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/ImageStatements.h"
 #include "app/MessageDialog.h"
 #include "app/TApplication.h"
 #include "app/TOpenDialog.h"
@@ -19,33 +20,7 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include <optional>
-
 namespace {
-
-// The window's statements on IMMAGINI, one list entry per line.
-const QStringList kSelectSQL = {QStringLiteral("select CODICE_CLIENTE,NUMERO_CARTELLA, AUTOID,EXTFILE from IMMAGINI")};
-const QStringList kModifySQL = {QStringLiteral("update IMMAGINI"),
-                                QStringLiteral("set"),
-                                QStringLiteral("  EXTFILE = :EXTFILE"),
-                                QStringLiteral("where"),
-                                QStringLiteral("  AUTOID is not distinct from :OLD_AUTOID and"),
-                                QStringLiteral("  CODICE_CLIENTE is not distinct from :OLD_CODICE_CLIENTE and"),
-                                QStringLiteral("  NUMERO_CARTELLA is not distinct from :OLD_NUMERO_CARTELLA")};
-const QStringList kInsertSQL = {QStringLiteral("insert into IMMAGINI"), QStringLiteral("  (AUTOID, EXTFILE)"),
-                                QStringLiteral("values"), QStringLiteral("  (:AUTOID, :EXTFILE)")};
-const QStringList kDeleteSQL = {QStringLiteral("delete from IMMAGINI"), QStringLiteral("where"),
-                                QStringLiteral("  AUTOID = :OLD_AUTOID")};
-const QStringList kRefreshSQL = {QStringLiteral("Select "),        QStringLiteral("  CODICE_CLIENTE,"),
-                                 QStringLiteral("  NUMERO_CARTELLA,"), QStringLiteral("  AUTOID,"),
-                                 QStringLiteral("  ZONA,"),         QStringLiteral("  DATA,"),
-                                 QStringLiteral("  EXTFILE,"),      QStringLiteral("  GRAPHICS,"),
-                                 QStringLiteral("  COMMENTO,"),     QStringLiteral("  MISURE"),
-                                 QStringLiteral("from IMMAGINI "),  QStringLiteral("where"),
-                                 QStringLiteral("  AUTOID = :AUTOID")};
-
-// The rows a walk will look at, counted for its progress box.
-const QStringList kCountSQL = {QStringLiteral("select count(*) from IMMAGINI")};
 
 // The client area the window was designed for.
 constexpr int kClientWidth = 471;
@@ -53,7 +28,7 @@ constexpr int kClientHeight = 314;
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), TComponent(nullptr)
+TForm1::TForm1(QWidget* parent) : QWidget(parent), TComponent(nullptr), FWalk(QStringLiteral("EXTFILE"))
 {
     SetName(QStringLiteral("Form1"));
     CreateComponents();
@@ -109,11 +84,11 @@ void TForm1::ConfigureDatabaseObjects()
 
     IBDataSet1->SetDatabase(IBDatabase1);
     IBDataSet1->SetTransaction(IBTransaction1);
-    IBDataSet1->SetSelectSQL(kSelectSQL);
-    IBDataSet1->SetModifySQL(kModifySQL);
-    IBDataSet1->SetInsertSQL(kInsertSQL);
-    IBDataSet1->SetDeleteSQL(kDeleteSQL);
-    IBDataSet1->SetRefreshSQL(kRefreshSQL);
+    IBDataSet1->SetSelectSQL(ImageStatements::kSelect);
+    IBDataSet1->SetModifySQL(ImageStatements::kModify);
+    IBDataSet1->SetInsertSQL(ImageStatements::kInsert);
+    IBDataSet1->SetDeleteSQL(ImageStatements::kDelete);
+    IBDataSet1->SetRefreshSQL(ImageStatements::kRefresh);
     IBDataSet1->SetAfterPost([this](TDataSet* DataSet) { IBDataSet1AfterPost(DataSet); });
 }
 
@@ -259,8 +234,7 @@ bool TForm1::StartsWithLocaleAware(const QString& Path, const QString& Search)
     return prefix == Search || QString::localeAwareCompare(prefix, Search) == 0;
 }
 
-template <class Rule>
-void TForm1::RewritePaths(Rule NewPath)
+void TForm1::RewritePaths(const TRewriteWalk::TRule& NewPath)
 {
     if (MessageDialog(QLatin1String(kConfirmation), mtInformation, {mbYes, mbNo}, 0) != mrYes)
         return;
@@ -270,22 +244,7 @@ void TForm1::RewritePaths(Rule NewPath)
         // The window stays alive and the walk can be stopped between rows;
         // the row being written is always posted and committed first.
         TWalkProgress progress(this, [this] { return CountImages(); });
-        // Moving first also settles a pending edit: posted when changed, cancelled otherwise.
-        IBDataSet1->First();
-        while (!IBDataSet1->Eof()) {
-            const QString path = IBDataSet1->FieldByName(QStringLiteral("EXTFILE"))->AsString();
-            const std::optional<QString> rewritten = NewPath(path);
-            if (rewritten) {
-                IBDataSet1->Edit();
-                IBDataSet1->FieldByName(QStringLiteral("EXTFILE"))->SetAsString(*rewritten);
-                IBDataSet1->Post();
-            }
-            if (progress.RowDone(rewritten.has_value())) {
-                stopped = true;
-                break;
-            }
-            IBDataSet1->Next();
-        }
+        stopped = FWalk.Run(*IBDataSet1, NewPath, [&progress](bool rewritten) { return progress.RowDone(rewritten); });
         IBDataSet1->SetActive(false);
         IBDataSet1->SetActive(true);
         rewrittenRows = progress.Rewritten();
@@ -306,7 +265,7 @@ qint64 TForm1::CountImages()
     if (!FCountSQL) {
         FCountSQL = new TIBSQL(this);
         FCountSQL->SetName(QStringLiteral("IBSQLCount"));
-        FCountSQL->SetSQL(kCountSQL);
+        FCountSQL->SetSQL(ImageStatements::kCount);
     }
     FCountSQL->SetDatabase(IBDatabase1);
     FCountSQL->SetTransaction(IBTransaction1);

@@ -9,6 +9,7 @@
 // shown by the application's error display; the window stays usable.
 #pragma once
 
+#include "app/TRewriteWalk.h"
 #include "ibclient/base/TComponent.h"
 
 #include <QFont>
@@ -86,11 +87,11 @@ private:
     // The walk shared by both rewrite commands: confirmation, every row from
     // the first, the rule deciding the new path (or none), reopening, "Finito!"
     // (or the stopped notice when the operator stopped the walk).
-    template <class Rule>
-    void RewritePaths(Rule NewPath);
+    void RewritePaths(const TRewriteWalk::TRule& NewPath);
     // The rows of IMMAGINI, for the progress box of a long walk.
     qint64 CountImages();
 
     QString FFileName;
     TIBSQL* FCountSQL = nullptr;
+    TRewriteWalk FWalk;
 };

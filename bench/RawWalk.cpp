@@ -12,17 +12,17 @@ namespace RawWalk {
 
 QByteArray SelectText()
 {
-    return PatientSQL::kSelect.join(QStringLiteral("\r\n")).toLatin1();
+    return ImageStatements::kSelect.join(QStringLiteral("\r\n")).toLatin1();
 }
 
-// The modify text as the layer sends it: the seven lines, each with CR LF,
-// the four named parameters as "?" markers.
+// The modify text as the layer sends it: its lines, each with CR LF, the
+// five named parameters as "?" markers.
 QByteArray ModifyTextWithMarkers()
 {
     QString text;
-    for (const QString& line : PatientSQL::kModify)
+    for (const QString& line : ImageStatements::kModify)
         text += line + QStringLiteral("\r\n");
-    for (const char* name : {":EXTFILE", ":OLD_AUTOID", ":OLD_CODICE_CLIENTE", ":OLD_NUMERO_CARTELLA"})
+    for (const char* name : {":EXTFILE", ":OLD_AUTOID", ":OLD_CODICE_CLIENTE", ":OLD_NUMERO_CARTELLA", ":OLD_EXTFILE"})
         text.replace(QLatin1String(name), QStringLiteral("?"));
     return text.toLatin1();
 }
@@ -52,6 +52,16 @@ void SetLong(XSQLVAR& param, const XSQLVAR& column)
     std::memcpy(param.sqldata, &value, sizeof value);
 }
 
+void SetVarying(XSQLVAR& param, const char* bytes, int length)
+{
+    if (length > param.sqllen)
+        throw std::runtime_error("path longer than its parameter");
+    const auto shortLength = static_cast<short>(length);
+    std::memcpy(param.sqldata, &shortLength, sizeof shortLength);
+    std::memcpy(param.sqldata + 2, bytes, std::size_t(length));
+    *param.sqlind = 0;
+}
+
 } // namespace
 
 [[gnu::noinline]] int RawRewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& transaction)
@@ -73,15 +83,11 @@ void SetLong(XSQLVAR& param, const XSQLVAR& column)
         bytes.setRawData(path, uint(length));
         QByteArray replaced = bytes;
         replaced.replace(search, replacement);
-        const auto newLength = static_cast<short>(replaced.size());
-        if (newLength > newPath.sqllen)
-            throw std::runtime_error("new path longer than the column");
-        std::memcpy(newPath.sqldata, &newLength, sizeof newLength);
-        std::memcpy(newPath.sqldata + 2, replaced.constData(), std::size_t(newLength));
-        *newPath.sqlind = 0;
+        SetVarying(newPath, replaced.constData(), int(replaced.size()));
         SetLong(params.Var(1), row.Var(2)); // OLD_AUTOID
         SetLong(params.Var(2), row.Var(0)); // OLD_CODICE_CLIENTE
         SetLong(params.Var(3), row.Var(1)); // OLD_NUMERO_CARTELLA
+        SetVarying(params.Var(4), path, length); // OLD_EXTFILE
         update.Execute();
         if (update.RowsUpdated() != 1)
             throw std::runtime_error("the raw update changed no row");

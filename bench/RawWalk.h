@@ -4,7 +4,7 @@
 // update with its four parameters, the changed-row count, commit-retaining).
 #pragma once
 
-#include "bench/RawClient.h"
+#include "tests/support/RawClient.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 //
 //   bench_connect [--runs N] [--no-server]
 #include "bench/BenchCommon.h"
-#include "bench/RawClient.h"
+#include "tests/support/RawClient.h"
 
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBTransaction.h"

@@ -17,7 +17,7 @@
 //   bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] [--runs N]
 //                 [--small-rows N] [--big-rows N] [--walk-rows N] [--server]
 #include "bench/BenchCommon.h"
-#include "bench/RawClient.h"
+#include "tests/support/RawClient.h"
 #include "bench/RawWalk.h"
 
 #include "ibclient/dataset/TDataLink.h"
@@ -443,7 +443,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     try {
         const TOptions o = ParseOptions(app.arguments());
-        std::printf("bench_dataset: the record set over \"%s\"\n", qPrintable(PatientSQL::kSelect.join(QString())));
+        std::printf("bench_dataset: the record set over \"%s\"\n", qPrintable(ImageStatements::kSelect.join(QString())));
         const bool all = o.part == QLatin1String("all");
         for (bool fw : o.forcedWrites) {
             if (all || o.part == QLatin1String("a"))

@@ -12,7 +12,7 @@
 //   bench_fetch [--rows N] [--runs N] [--forced-writes on|off] [--variant both|ours|raw]
 //   bench_fetch --callgrind [--rows N] [--forced-writes on|off]
 #include "bench/BenchCommon.h"
-#include "bench/RawClient.h"
+#include "tests/support/RawClient.h"
 
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBSQL.h"
@@ -179,13 +179,13 @@ int RunWallTime(const TOptions& o)
     TIBSQL select(nullptr);
     select.SetDatabase(program.database.get());
     select.SetTransaction(program.transaction.get());
-    select.SetSQL(PatientSQL::kSelect);
+    select.SetSQL(ImageStatements::kSelect);
     select.SetGoToFirstRecordOnExecute(false);
     select.Prepare();
 
     RawAttachment rawDb(path);
     RawTransaction rawTr(rawDb);
-    RawStatement rawSelect(rawDb, rawTr, PatientSQL::kSelect.join(QStringLiteral("\r\n")).toLatin1());
+    RawStatement rawSelect(rawDb, rawTr, ImageStatements::kSelect.join(QStringLiteral("\r\n")).toLatin1());
     CheckRawColumns(rawSelect.Columns());
     const bool forcedWrites = rawDb.ForcedWrites();
 
@@ -218,7 +218,7 @@ int RunWallTime(const TOptions& o)
         throw std::runtime_error("the variants' digests differ");
 
     std::printf("bench_fetch: %d rows of \"%s\", every column read as text\n", o.rows,
-                qPrintable(PatientSQL::kSelect.join(QString())));
+                qPrintable(ImageStatements::kSelect.join(QString())));
     std::printf("embedded engine, forced writes %s, median of %d runs per variant (wall time judged; CPU time\n"
                 "of the process shown beside it, since other work on the machine only lengthens wall time)\n\n",
                 Bench::OnOff(forcedWrites), o.runs);

@@ -16,7 +16,7 @@
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "bench/BenchCommon.h"
-#include "bench/RawClient.h"
+#include "tests/support/RawClient.h"
 #include "bench/RawWalk.h"
 #include "grid/TDBGrid.h"
 #include "ibclient/ibdataset/TIBDataSet.h"

@@ -70,6 +70,10 @@ constexpr TClientErrorText kClientErrors[] = {
     {ceParameterCountMismatch,
      "The statement has %d parameters but the server sees %d markers; it was not prepared, since values would reach "
      "the wrong markers"},
+    {ceRowChangedMeanwhile,
+     "The row with %s was not %s: another user has changed it. The row now shows the values stored in the database"},
+    {ceRowDeletedMeanwhile, "The row with %s was not %s: another user has deleted it"},
+    {ceRowSlotOutOfRange, "Row %d lies outside the row cache, which holds %d rows"},
 };
 
 } // namespace

@@ -116,6 +116,9 @@ enum TIBClientErrorCode : int {
     ceRowNotDeleted = 128,          // a delete that matched no row, likewise
     ceSQLHoldsNulCharacter = 129,   // statement text with a character 0 inside, which the server would cut
     ceParameterCountMismatch = 130, // the server sees other markers than the parameters listed
+    ceRowChangedMeanwhile = 131,    // a write that matched no row: another user changed the row, now shown as stored
+    ceRowDeletedMeanwhile = 132,    // a write that matched no row: another user deleted the row
+    ceRowSlotOutOfRange = 133,      // a row cache slot outside the rows it holds
 };
 
 // The message of a client-error code, with its placeholders unfilled.

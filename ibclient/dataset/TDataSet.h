@@ -110,7 +110,7 @@ public:
     // (calling TDataSet::Post at the end).
     virtual void Post();
     void Cancel();
-    void Delete();
+    virtual void Delete();
     void CheckBrowseMode();
     void UpdateRecord();
 

@@ -94,6 +94,35 @@ void SetCachedUpdateStatus(std::byte* buffer, TCachedUpdateStatus value)
     Put<std::uint8_t>(buffer, kCachedUpdateStatus, static_cast<std::uint8_t>(value));
 }
 
+// Whether two slots hold the same value in a column: both null, or the same
+// bytes (a text's characters in use, any other value's whole cell).
+bool SameCell(const std::byte* a, const std::byte* b, int column)
+{
+    const int d = Descriptor(column);
+    const bool aNull = Get<std::uint8_t>(a, d + kIsNull) != 0;
+    const bool bNull = Get<std::uint8_t>(b, d + kIsNull) != 0;
+    if (aNull || bNull)
+        return aNull && bNull;
+    const int type = Get<std::int16_t>(a, d + kSqlType);
+    int length = Get<std::int32_t>(a, d + kDataSize);
+    if (type == SQL_VARYING || type == SQL_TEXT) {
+        length = Get<std::int32_t>(a, d + kDataLength);
+        if (length != Get<std::int32_t>(b, d + kDataLength))
+            return false;
+    }
+    const int offset = Get<std::int32_t>(a, d + kDataOffset);
+    return std::memcmp(a + offset, b + offset, static_cast<std::size_t>(length)) == 0;
+}
+
+// Copies one column's value, descriptor and cell, between slots of the same layout.
+void CopyCell(std::byte* to, const std::byte* from, int column)
+{
+    const int d = Descriptor(column);
+    std::memcpy(to + d, from + d, kDescriptorSize);
+    const int offset = Get<std::int32_t>(from, d + kDataOffset);
+    std::memcpy(to + offset, from + offset, static_cast<std::size_t>(Get<std::int32_t>(from, d + kDataSize)));
+}
+
 // The day number (0001-01-01 = 1) of 1858-11-17, Firebird's day 0.
 constexpr std::int32_t kModifiedJulianDayZero = DateDelta - 15'018;
 
@@ -453,6 +482,9 @@ void TIBCustomDataSet::InternalOpen()
 {
     FIdentityColumns.clear();
     FInsertedBeforeEnd.clear();
+    // An open always starts clean, whatever the last open left pending.
+    FInsertedAbove = -1;
+    FOnNewRow = false;
     CheckConnection();
     if (FQSelect->SQL().Text().isEmpty())
         RaiseClientError(ceEmptyQuery);
@@ -504,15 +536,9 @@ void TIBCustomDataSet::InternalOpen()
     FCacheSize = FBufferChunkSize;
     FRecordCount = 0;
     FDeletedRecords = 0;
-    auto copyOfModel = [this] {
-        TSlot slot(static_cast<std::byte*>(std::malloc(static_cast<std::size_t>(FRecordBufferSize))));
-        if (!slot)
-            throw std::bad_alloc();
-        std::memcpy(slot.get(), FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-        return slot;
-    };
-    FOldBuffer = copyOfModel();
-    FTempBuffer = copyOfModel();
+    FOldBuffer = CopyOfSlot(FModelBuffer.get());
+    FTempBuffer = CopyOfSlot(FModelBuffer.get());
+    FStoredBuffer = CopyOfSlot(FModelBuffer.get());
     FRowsAffected = FQSelect->RowsAffected();
 }
 
@@ -589,11 +615,15 @@ void TIBCustomDataSet::InternalClose()
     FModelBuffer.reset();
     FOldBuffer.reset();
     FTempBuffer.reset();
+    FStoredBuffer.reset();
     FBufferCache.Free();
     FInsertedBeforeEnd.clear();
     FIdentityColumns.clear();
     FRefreshError = nullptr;
+    FDeleteError = nullptr;
     FCurrentRecord = -1;
+    FInsertedAbove = -1;
+    FOnNewRow = false;
     FOpen = false;
     FRecordCount = 0;
     FDeletedRecords = 0;
@@ -649,6 +679,15 @@ void TIBCustomDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data)
 
 // ---------------------------------------------------------------- the row cache
 
+TIBCustomDataSet::TSlot TIBCustomDataSet::CopyOfSlot(const std::byte* Slot) const
+{
+    TSlot copy(static_cast<std::byte*>(std::malloc(static_cast<std::size_t>(FRecordBufferSize))));
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy.get(), Slot, static_cast<std::size_t>(FRecordBufferSize));
+    return copy;
+}
+
 void TIBCustomDataSet::GrowCache(std::size_t Position)
 {
     std::size_t size = FCacheSize;
@@ -660,6 +699,10 @@ void TIBCustomDataSet::GrowCache(std::size_t Position)
 
 std::byte* TIBCustomDataSet::SlotAt(int RecordNumber)
 {
+    // Rows fetched so far and the one after them (a fetch or a new row in
+    // progress): any other number is a fault, not a reason to grow.
+    if (RecordNumber < 0 || RecordNumber > FRecordCount)
+        RaiseClientError(ceRowSlotOutOfRange, {RecordNumber, FRecordCount});
     const std::size_t position = static_cast<std::size_t>(RecordNumber) * static_cast<std::size_t>(FRecordBufferSize);
     AdjustCachePosition(position);
     return FBufferCache.Data() + position;
@@ -706,27 +749,11 @@ bool TIBCustomDataSet::FetchRow()
 
 bool TIBCustomDataSet::TakeInsertedRow(const std::byte* Slot)
 {
-    auto sameCell = [](const std::byte* a, const std::byte* b, int column) {
-        const int d = Descriptor(column);
-        const bool aNull = Get<std::uint8_t>(a, d + kIsNull) != 0;
-        const bool bNull = Get<std::uint8_t>(b, d + kIsNull) != 0;
-        if (aNull || bNull)
-            return aNull && bNull;
-        const int type = Get<std::int16_t>(a, d + kSqlType);
-        int length = Get<std::int32_t>(a, d + kDataSize);
-        if (type == SQL_VARYING || type == SQL_TEXT) {
-            length = Get<std::int32_t>(a, d + kDataLength);
-            if (length != Get<std::int32_t>(b, d + kDataLength))
-                return false;
-        }
-        const int offset = Get<std::int32_t>(a, d + kDataOffset);
-        return std::memcmp(a + offset, b + offset, static_cast<std::size_t>(length)) == 0;
-    };
     for (auto it = FInsertedBeforeEnd.begin(); it != FInsertedBeforeEnd.end(); ++it) {
         const std::byte* inserted =
             FBufferCache.Data() + static_cast<std::size_t>(*it) * static_cast<std::size_t>(FRecordBufferSize);
         if (std::all_of(FIdentityColumns.begin(), FIdentityColumns.end(),
-                        [&](int column) { return sameCell(Slot, inserted, column); })) {
+                        [&](int column) { return SameCell(Slot, inserted, column); })) {
             FInsertedBeforeEnd.erase(it);
             return true;
         }
@@ -1290,15 +1317,25 @@ void TIBCustomDataSet::Post()
 {
     UpdateRecord();
     FRefreshError = nullptr;
-    TDataSet::Post();
+    try {
+        TDataSet::Post();
+    } catch (const EIBClientError& e) {
+        // An edited row another user deleted has nothing left to post to:
+        // the edit ends and the row leaves the view before the error is shown.
+        if (e.SQLCode() == ceRowDeletedMeanwhile && State() == dsEdit)
+            Cancel();
+        throw;
+    }
     if (FRefreshError)
         std::rethrow_exception(std::exchange(FRefreshError, nullptr));
 }
 
 void TIBCustomDataSet::InternalPost()
 {
-    TDataSet::InternalPost();
+    // Every refusal, this one too, leaves the cursor's new-row marker clear:
+    // the next operation sets it again from the active buffer.
     FOnNewRow = false;
+    TDataSet::InternalPost();
     const TRecordBuffer row = ActiveRowBuffer();
     CheckEditState();
     if (State() == dsInsert && !Modified())
@@ -1335,7 +1372,7 @@ void TIBCustomDataSet::ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer)
     // An update that changed no row wrote nothing: the row was changed or
     // deleted meanwhile. The post fails and the edit stays pending.
     if (Statement == FQModify && FRowsAffected == 0)
-        RaiseClientError(ceRowNotUpdated, {BoundRowDescription(Statement)});
+        RowNotWritten(Statement, Buffer);
     SetUpdateStatus(Buffer, usUnmodified);
     SetCachedUpdateStatus(Buffer, cusUnmodified);
     SetModified(false);
@@ -1354,16 +1391,17 @@ void TIBCustomDataSet::ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer)
     }
 }
 
-QString TIBCustomDataSet::BoundRowDescription(TIBSQL* Statement)
+QString TIBCustomDataSet::BoundRowDescription(TIBSQL* Statement, bool OldValues)
 {
     const std::vector<TParamSource>& sources = ParamSources(Statement);
     TIBXSQLDA* params = Statement->Params();
     QStringList parts;
     for (int i = 0; i < params->Count(); ++i) {
-        if (!sources[static_cast<std::size_t>(i)].Old)
+        const TParamSource& from = sources[static_cast<std::size_t>(i)];
+        if (from.Column < 0 || from.Old != OldValues)
             continue;
         TIBXSQLVAR* param = params->Vars(i);
-        parts.append(param->Name().mid(4) + QStringLiteral(" = ")
+        parts.append(FQSelect->Fields(from.Column)->Name() + QStringLiteral(" = ")
                      + (param->IsNull() ? QStringLiteral("null") : param->AsString()));
     }
     if (parts.isEmpty())
@@ -1512,15 +1550,26 @@ void TIBCustomDataSet::RefreshRow()
     const TRecordBuffer row = ActiveRowBuffer();
     if (!row)
         return;
-    BindParams(FQRefresh, row);
+    // Loaded aside, so that a value that fails to convert leaves the row as written.
+    TRecordBuffer stored = FStoredBuffer.get();
+    std::memcpy(stored, row, static_cast<std::size_t>(FRecordBufferSize));
+    if (ReadStoredRow(stored, nullptr)) {
+        std::memcpy(row, stored, static_cast<std::size_t>(FRecordBufferSize));
+        WriteSlot(row);
+    }
+}
+
+bool TIBCustomDataSet::ReadStoredRow(TRecordBuffer Row, QString* Description)
+{
+    BindParams(FQRefresh, Row);
+    if (Description)
+        *Description = BoundRowDescription(FQRefresh, false);
     FQRefresh->ExecQuery();
+    bool found = false;
     try {
         if (FQRefresh->Next()) {
-            // Loaded aside, so that a value that fails to convert leaves the row as written.
-            std::memcpy(FTempBuffer.get(), row, static_cast<std::size_t>(FRecordBufferSize));
-            LoadRow(FQRefresh, FTempBuffer.get(), RecordNumberOf(row));
-            std::memcpy(row, FTempBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-            WriteSlot(row);
+            LoadRow(FQRefresh, Row, RecordNumberOf(Row));
+            found = true;
         }
     } catch (...) {
         try {
@@ -1530,6 +1579,7 @@ void TIBCustomDataSet::RefreshRow()
         throw;
     }
     FQRefresh->Close();
+    return found;
 }
 
 void TIBCustomDataSet::InternalCancel()
@@ -1559,12 +1609,69 @@ void TIBCustomDataSet::InternalDelete()
     BindParams(FQDelete, row);
     FQDelete->ExecQuery();
     FRowsAffected = FQDelete->RowsAffected();
-    // A delete that removed nothing cannot tell a row deleted meanwhile from
-    // one whose key another user changed: the row stays and the delete fails.
-    if (FRowsAffected == 0)
-        RaiseClientError(ceRowNotDeleted, {BoundRowDescription(FQDelete)});
+    // A delete that removed nothing found the row changed or gone.
+    if (FRowsAffected == 0) {
+        try {
+            RowNotWritten(FQDelete, row);
+        } catch (const EIBClientError& e) {
+            // Gone already: the row leaves the record set as if deleted here,
+            // and the error is raised once the delete has completed.
+            if (e.SQLCode() != ceRowDeletedMeanwhile)
+                throw;
+            FDeleteError = std::current_exception();
+        }
+    }
     SetUpdateStatus(row, usDeleted);
     SetCachedUpdateStatus(row, cusUnmodified);
     WriteSlot(row);
     ++FDeletedRecords;
+}
+
+void TIBCustomDataSet::Delete()
+{
+    FDeleteError = nullptr;
+    TDataSet::Delete();
+    if (FDeleteError)
+        std::rethrow_exception(std::exchange(FDeleteError, nullptr));
+}
+
+void TIBCustomDataSet::RowNotWritten(TIBSQL* Statement, TRecordBuffer Buffer)
+{
+    const bool deleting = Statement == FQDelete;
+    if (!(FLiveMode & lmRefresh))
+        RaiseClientError(deleting ? ceRowNotDeleted : ceRowNotUpdated, {BoundRowDescription(Statement, true)});
+    const QString verb = deleting ? QStringLiteral("deleted") : QStringLiteral("updated");
+    // The row as it was shown, read again by its key.
+    const int recordNumber = RecordNumberOf(Buffer);
+    TRecordBuffer stored = FStoredBuffer.get();
+    ReadOldValues(recordNumber, stored);
+    const TSlot shown = CopyOfSlot(stored);
+    QString description;
+    if (!ReadStoredRow(stored, &description)) {
+        // Gone: the row leaves the record set. An edit is dropped by the
+        // post (see Post) through a snapshot that is already deleted.
+        if (!deleting && recordNumber >= 0) {
+            SetUpdateStatus(FOldBuffer.get(), usDeleted);
+            SetCachedUpdateStatus(FOldBuffer.get(), cusUnmodified);
+            SetRecordNumber(FOldBuffer.get(), recordNumber);
+            ++FDeletedRecords;
+        }
+        RaiseClientError(ceRowDeletedMeanwhile, {description, verb});
+    }
+    if (deleting) {
+        // The row stays, now showing what the database holds.
+        std::memcpy(Buffer, stored, static_cast<std::size_t>(FRecordBufferSize));
+        WriteSlot(Buffer);
+    } else {
+        // What the operator typed stays pending over the stored values;
+        // every other column, and the old values a repeated post compares,
+        // become the stored ones.
+        for (int column = 0; column < static_cast<int>(FColumns.size()); ++column)
+            if (SameCell(Buffer, shown.get(), column))
+                CopyCell(Buffer, stored, column);
+        std::memcpy(FOldBuffer.get(), stored, static_cast<std::size_t>(FRecordBufferSize));
+        WriteSlot(Buffer);
+    }
+    DataEvent(deRecordChange, 0);
+    RaiseClientError(ceRowChangedMeanwhile, {description, verb});
 }

@@ -79,6 +79,7 @@ public:
     // Fetches every remaining row without moving the active row.
     void FetchAll();
     void Post() override;
+    void Delete() override;
 
     // --- what tests and diagnostics look at
     // Bytes of one row slot, and of the row cache.
@@ -161,9 +162,9 @@ private:
     // none is usable (the post itself then reports why).
     TIBSQL* PostingStatement();
     bool WritesColumn(TIBSQL* Statement, int Column);
-    // "NAME = value, ..." of the statement's OLD_ parameters as bound: the
-    // row it looked for.
-    QString BoundRowDescription(TIBSQL* Statement);
+    // "NAME = value, ..." of the statement's parameters as bound, the OLD_
+    // ones or the others: the row it looked for.
+    QString BoundRowDescription(TIBSQL* Statement, bool OldValues);
     void FillCell(std::byte* Slot, const TColumnLayout& Column, TIBXSQLVAR* Var);
 
     // Opening helpers.
@@ -171,6 +172,7 @@ private:
     void BuildFieldDefs();
     void LayoutModelRow();
     // The row cache.
+    TSlot CopyOfSlot(const std::byte* Slot) const;
     std::byte* SlotAt(int RecordNumber);
     // Grows the cache (by whole chunks) until Position lies inside it.
     void AdjustCachePosition(std::size_t Position)
@@ -196,6 +198,14 @@ private:
     void ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer);
     void BindParams(TIBSQL* Statement, TRecordBuffer Buffer);
     void RefreshRow();
+    // Reads the row in Row again by its key with the refresh statement, into
+    // Row; false when the database holds it no more. Description, when
+    // given, receives the key it looked for.
+    bool ReadStoredRow(TRecordBuffer Row, QString* Description);
+    // Raises why a write of Buffer by Statement matched no row, after
+    // reading the row again: changed (the row now shows what the database
+    // holds, an edit keeping what was typed) or deleted by another user.
+    [[noreturn]] void RowNotWritten(TIBSQL* Statement, TRecordBuffer Buffer);
     void SQLChanging(TIBSQL* Statement);
     // Notifications of the link.
     void DoBeforeDatabaseDisconnect();
@@ -226,6 +236,8 @@ private:
     TSlot FModelBuffer;
     TSlot FOldBuffer;
     TSlot FTempBuffer;
+    // The row as read again by its key.
+    TSlot FStoredBuffer;
     std::vector<int> FMappedFieldPosition;
     std::vector<TColumnLayout> FColumns;
     // Parameter sources per write statement, with the PrepareCount of the
@@ -245,6 +257,9 @@ private:
     // A refresh that failed after its write went through: raised once the
     // post has completed.
     std::exception_ptr FRefreshError;
+    // A delete of a row another user had deleted already: raised once the
+    // row has left the view.
+    std::exception_ptr FDeleteError;
     // The cached row a pending new row was inserted above (-1: none), and
     // whether the cursor stands on the new row, so that the next row read
     // after it is that row rather than the one after it.

@@ -162,8 +162,9 @@ TEST(DataSetEditsLand, AnUpdateThatChangesNoRowFailsAndKeepsTheEdit)
     ds.Edit();
     Field(ds, "EXTFILE")->SetAsString(QStringLiteral("perso?"));
     const auto e = CaughtError<EIBClientError>([&] { ds.Post(); });
-    EXPECT_EQ(e->Message(), QStringLiteral("The row with AUTOID = 2, CODICE_CLIENTE = 101, NUMERO_CARTELLA = 1 was not "
-                                           "updated: another user has changed or deleted it"));
+    EXPECT_EQ(e->Message(), QStringLiteral("The row with AUTOID = 2 was not updated: another user has changed it. The "
+                                           "row now shows the values stored in the database"));
+    EXPECT_EQ(Field(ds, "CODICE_CLIENTE")->AsInteger(), 201);
     EXPECT_EQ(ds.State(), dsEdit);
     EXPECT_TRUE(ds.Modified());
     EXPECT_EQ(Field(ds, "EXTFILE")->AsString(), QStringLiteral("perso?"));
@@ -180,7 +181,7 @@ TEST(DataSetEditsLand, AnUpdateThatChangesNoRowFailsAndKeepsTheEdit)
     EXPECT_EQ(other.Path(1), QStringLiteral("scritto"));
 }
 
-TEST(DataSetEditsLand, ADeleteThatRemovesNoRowFailsAndKeepsTheRow)
+TEST(DataSetEditsLand, ADeleteOfARowWhoseKeyAnotherUserChangedTakesTheStaleRowOut)
 {
     PatientDataSet p;
     p.Open();
@@ -191,11 +192,12 @@ TEST(DataSetEditsLand, ADeleteThatRemovesNoRowFailsAndKeepsTheRow)
         other.Column(QStringLiteral("update IMMAGINI set AUTOID = 20 where AUTOID = 2"));
     }
     const int before = ds.RecordCount();
+    // Under its old key the row is gone; the row under the new key stays.
     const auto e = CaughtError<EIBClientError>([&] { ds.Delete(); });
-    EXPECT_EQ(e->Message(),
-              QStringLiteral("The row with AUTOID = 2 was not deleted: another user has changed or deleted it"));
-    EXPECT_EQ(ds.RecordCount(), before);
-    EXPECT_EQ(Field(ds, "AUTOID")->AsInteger(), 2);
+    EXPECT_EQ(e->Message(), QStringLiteral("The row with AUTOID = 2 was not deleted: another user has deleted it"));
+    EXPECT_EQ(Field(ds, "AUTOID")->AsInteger(), 3);
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), before + 2); // rows 3 to 5 fetched, row 2 gone
     p.transaction->CommitRetaining();
     TSecondConnection other(p.path);
     EXPECT_EQ(other.Path(20), QStringLiteral("+\\immagini\\2003\\p0002.jpg"));

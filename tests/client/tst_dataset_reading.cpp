@@ -127,7 +127,7 @@ TEST(DataSetReading, TextReadsAsStoredAndNullAsEmptyText)
 TEST(DataSetReading, AWriteStatementNamingAnUnknownColumnFailsTheOpen)
 {
     PatientDataSet p;
-    QStringList modify = PatientSQL::kModify;
+    QStringList modify = ImageStatements::kModify;
     modify[2] = QStringLiteral("  PERCORSO = :EXTFILE");
     p.dataSet->SetModifySQL(modify);
     p.database->Open();

@@ -6,6 +6,7 @@
 // commands that work through them.
 #pragma once
 
+#include "app/ImageStatements.h"
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBTransaction.h"
@@ -16,24 +17,6 @@
 
 #include <memory>
 
-namespace PatientSQL {
-inline const QStringList kSelect = {QStringLiteral("select CODICE_CLIENTE,NUMERO_CARTELLA, AUTOID,EXTFILE from IMMAGINI")};
-inline const QStringList kModify = {
-    QStringLiteral("update IMMAGINI"), QStringLiteral("set"), QStringLiteral("  EXTFILE = :EXTFILE"),
-    QStringLiteral("where"), QStringLiteral("  AUTOID is not distinct from :OLD_AUTOID and"),
-    QStringLiteral("  CODICE_CLIENTE is not distinct from :OLD_CODICE_CLIENTE and"),
-    QStringLiteral("  NUMERO_CARTELLA is not distinct from :OLD_NUMERO_CARTELLA")};
-inline const QStringList kInsert = {QStringLiteral("insert into IMMAGINI"), QStringLiteral("  (AUTOID, EXTFILE)"),
-                                    QStringLiteral("values"), QStringLiteral("  (:AUTOID, :EXTFILE)")};
-inline const QStringList kDelete = {QStringLiteral("delete from IMMAGINI"), QStringLiteral("where"),
-                                    QStringLiteral("  AUTOID = :OLD_AUTOID")};
-inline const QStringList kRefresh = {
-    QStringLiteral("Select "),       QStringLiteral("  CODICE_CLIENTE,"), QStringLiteral("  NUMERO_CARTELLA,"),
-    QStringLiteral("  AUTOID,"),     QStringLiteral("  ZONA,"),           QStringLiteral("  DATA,"),
-    QStringLiteral("  EXTFILE,"),    QStringLiteral("  GRAPHICS,"),       QStringLiteral("  COMMENTO,"),
-    QStringLiteral("  MISURE"),      QStringLiteral("from IMMAGINI "),    QStringLiteral("where"),
-    QStringLiteral("  AUTOID = :AUTOID")};
-} // namespace PatientSQL
 
 class PatientDataSet {
 public:
@@ -43,6 +26,49 @@ public:
     {
         path = dir.filePath(QStringLiteral("patient.fdb"));
         FixtureDatabase::Create(scripts, path);
+        Configure();
+    }
+
+    // Over a database that exists already, local or "host:path" on a server.
+    static std::unique_ptr<PatientDataSet> Over(const QString& DatabaseName)
+    {
+        return std::unique_ptr<PatientDataSet>(new PatientDataSet(DatabaseName, TExisting()));
+    }
+
+    ~PatientDataSet()
+    {
+        // The window's order: the record set, then the transaction, then the connection.
+        dataSet.reset();
+        transaction.reset();
+        database.reset();
+    }
+
+    PatientDataSet(const PatientDataSet&) = delete;
+    PatientDataSet& operator=(const PatientDataSet&) = delete;
+
+    // Attaches and opens the record set, as "Apri Database" does.
+    void Open()
+    {
+        database->SetConnected(true);
+        dataSet->SetActive(true);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<TIBDatabase> database;
+    std::unique_ptr<TIBTransaction> transaction;
+    std::unique_ptr<TIBDataSet> dataSet;
+
+private:
+    struct TExisting {};
+    PatientDataSet(const QString& DatabaseName, TExisting)
+    {
+        path = DatabaseName;
+        Configure();
+    }
+
+    void Configure()
+    {
         database = std::make_unique<TIBDatabase>(nullptr);
         database->SetName(QStringLiteral("IBDatabase1"));
         transaction = std::make_unique<TIBTransaction>(nullptr);
@@ -60,32 +86,11 @@ public:
         transaction->SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
         dataSet->SetDatabase(database.get());
         dataSet->SetTransaction(transaction.get());
-        dataSet->SetSelectSQL(PatientSQL::kSelect);
-        dataSet->SetModifySQL(PatientSQL::kModify);
-        dataSet->SetInsertSQL(PatientSQL::kInsert);
-        dataSet->SetDeleteSQL(PatientSQL::kDelete);
-        dataSet->SetRefreshSQL(PatientSQL::kRefresh);
+        dataSet->SetSelectSQL(ImageStatements::kSelect);
+        dataSet->SetModifySQL(ImageStatements::kModify);
+        dataSet->SetInsertSQL(ImageStatements::kInsert);
+        dataSet->SetDeleteSQL(ImageStatements::kDelete);
+        dataSet->SetRefreshSQL(ImageStatements::kRefresh);
         dataSet->SetAfterPost([this](TDataSet*) { transaction->CommitRetaining(); });
     }
-
-    ~PatientDataSet()
-    {
-        // The window's order: the record set, then the transaction, then the connection.
-        dataSet.reset();
-        transaction.reset();
-        database.reset();
-    }
-
-    // Attaches and opens the record set, as "Apri Database" does.
-    void Open()
-    {
-        database->SetConnected(true);
-        dataSet->SetActive(true);
-    }
-
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<TIBDatabase> database;
-    std::unique_ptr<TIBTransaction> transaction;
-    std::unique_ptr<TIBDataSet> dataSet;
 };

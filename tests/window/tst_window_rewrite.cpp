@@ -177,7 +177,7 @@ TEST_F(WindowRewrite, ARowWithNullKeyColumnsIsRewritten)
     EXPECT_EQ(Stored(), expected);
 }
 
-TEST_F(WindowRewrite, ARowAnotherUserChangedMeanwhileStopsTheWalkThere)
+TEST_F(WindowRewrite, ARowAnotherUserChangedMeanwhileIsRewrittenFromWhatIsStored)
 {
     OpenRewriteRows();
     DataSet().Last(); // every row read as it is now
@@ -185,13 +185,10 @@ TEST_F(WindowRewrite, ARowAnotherUserChangedMeanwhileStopsTheWalkThere)
         TSecondConnection other(path);
         other.Column(QStringLiteral("update IMMAGINI set NUMERO_CARTELLA = 9 where AUTOID = 2"));
     }
-    const auto shown = Press(form->Button2);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, QStringLiteral("The row with AUTOID = 2, CODICE_CLIENTE = 1, NUMERO_CARTELLA = 1 was not "
-                                            "updated: another user has changed or deleted it."));
-    EXPECT_EQ(DataSet().State(), dsEdit);
+    EXPECT_EQ(Press(form->Button2), Completed());
     QStringList expected = kOriginal;
-    expected[0] = ":immagini:2003\\p.jpg"; // the row before it stays committed
+    expected[0] = ":immagini:2003\\p.jpg";
+    expected[1] = ":immagini:a\\:immagini:b.jpg";
     EXPECT_EQ(Stored(), expected);
 }
 

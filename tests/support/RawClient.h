@@ -1,5 +1,6 @@
-// The benchmarks' baseline: the client library used directly, with nothing of
-// the client layer in between. Entry points are bound here with dlsym (the
+// The client library used directly, with nothing of the client layer in
+// between: the benchmarks' baseline, and the other program of the tests that
+// share a database with the record set. Entry points are bound here with dlsym (the
 // same library file the layer loads), and each handle or descriptor area has
 // a small RAII owner so that a raw loop reads like the C calls it makes.
 //
@@ -100,6 +101,7 @@ public:
     isc_tr_handle* Handle() { return &FHandle; }
     void Commit();
     void CommitRetaining();
+    void Rollback();
 
 private:
     RawStatus FStatus;

@@ -1,5 +1,5 @@
 // The raw baseline's binding, handle owners and hand-made conversions.
-#include "bench/RawClient.h"
+#include "tests/support/RawClient.h"
 
 #include <dlfcn.h>
 
@@ -177,6 +177,11 @@ RawTransaction::~RawTransaction()
 void RawTransaction::Commit()
 {
     FStatus.Check(RawApi::Get().commit_transaction(&FStatus, &FHandle), "isc_commit_transaction");
+}
+
+void RawTransaction::Rollback()
+{
+    FStatus.Check(RawApi::Get().rollback_transaction(&FStatus, &FHandle), "isc_rollback_transaction");
 }
 
 void RawTransaction::CommitRetaining()

@@ -1,0 +1,55 @@
+// TRewriteWalk: the walk of a path rewrite over an open record set. From the
+// first row to the last it reads the path column, asks the rule for the new
+// path, and edits, assigns and posts every row the rule changes; the record
+// set's after-post event commits each one before the next row is read.
+//
+// The database is shared, so a row may have changed or gone since the record
+// set read it. A post that matches no row re-reads the row; the walk then
+// applies the rule to the stored path (rewriting it only when it still
+// matches) and skips a row another user deleted. Neither stops the walk.
+// Any other failure (a row locked by another program, a path too long for
+// the column) ends the walk there with the row left pending in edit state;
+// the next walk drops that pending path rather than posting it, since it
+// was worked out from a copy of the row that may be stale by then.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class TDataSet;
+class TField;
+
+class TRewriteWalk {
+public:
+    // The new path for a path, or nothing to leave the row alone.
+    using TRule = std::function<std::optional<QString>(const QString& Path)>;
+    // One row finished (Rewritten: its new path was posted); answers whether
+    // the walk is to stop there.
+    using TRowDone = std::function<bool(bool Rewritten)>;
+
+    explicit TRewriteWalk(QString PathField) : FPathField(std::move(PathField)) {}
+
+    // Walks DataSet (open) with the rule; answers whether RowDone stopped it.
+    bool Run(TDataSet& DataSet, const TRule& NewPath, const TRowDone& RowDone);
+
+    // How often one row is read again and written before a row that keeps
+    // changing under the walk stops it.
+    static constexpr int kMaxAttempts = 5;
+
+private:
+    enum class TOutcome { Left, Rewritten, Gone };
+    TOutcome RewriteRow(TDataSet& DataSet, TField& Path, const TRule& NewPath);
+    // Drops the path a failed walk left pending, when it is still pending.
+    void DropLeftover(TDataSet& DataSet);
+
+    QString FPathField;
+    // The row a failed walk left in edit state, and the path it assigned.
+    struct TLeftover {
+        int RecNo;
+        QString Path;
+    };
+    std::optional<TLeftover> FLeftover;
+};

@@ -1,0 +1,46 @@
+// The other program of a shared database: a connection of its own made with
+// the client library's calls directly, nothing of the client layer, as the
+// imaging program or another workstation has one. It changes, deletes and
+// inserts rows of IMMAGINI and commits each statement, or holds rows locked
+// in a transaction it leaves open, and reads back what is stored.
+#pragma once
+
+#include "tests/support/RawClient.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class TOtherProgram {
+public:
+    explicit TOtherProgram(const QString& DatabaseName);
+    ~TOtherProgram();
+
+    TOtherProgram(const TOtherProgram&) = delete;
+    TOtherProgram& operator=(const TOtherProgram&) = delete;
+
+    // One statement in a transaction of its own, committed.
+    void Run(const QString& Sql);
+    // One statement in the held transaction (started when none is), which
+    // stays open: the rows it wrote stay locked until CommitHeld or RollbackHeld.
+    void RunHeld(const QString& Sql);
+    void CommitHeld();
+    void RollbackHeld();
+
+    // A stored row's columns as the record set shows them; "<null>" for null.
+    struct TRow {
+        QString client, chart, path;
+        bool operator==(const TRow&) const = default;
+    };
+    // Every stored row by AUTOID.
+    std::map<int, TRow> Rows();
+    // The stored EXTFILE of one row: "<no row>" when there is none, "<null>" for null.
+    QString Path(int AutoId);
+    // AUTOID to EXTFILE of every stored row.
+    std::map<int, QString> Paths();
+
+private:
+    RawAttachment FDatabase;
+    std::unique_ptr<RawTransaction> FHeld;
+};

@@ -1,0 +1,105 @@
+// The rewrite walk over a record set, without the window: another program
+// changes, moves out of the rule's reach and deletes rows far ahead of a
+// running walk and commits. Through the server the client library has
+// fetched those rows long before the walk reaches them; locally the walk
+// reads them as it goes. Either way nothing another program wrote is
+// overwritten, every path the rule matches as stored is rewritten once, and
+// the walk counts only the rows it really rewrote.
+#include "app/TRewriteWalk.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/PatientDataSet.h"
+#include "tests/support/TOtherProgram.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class TReach { LocalFile, Server };
+
+class RewriteWalk : public ::testing::TestWithParam<TReach> {};
+
+INSTANTIATE_TEST_SUITE_P(Reach, RewriteWalk, ::testing::Values(TReach::LocalFile, TReach::Server),
+                         [](const ::testing::TestParamInfo<TReach>& info) {
+                             return info.param == TReach::LocalFile ? "LocalFile" : "Server";
+                         });
+
+const QString kSearch = QStringLiteral("+\\immagini\\");
+const QString kReplacement = QStringLiteral(":immagini:");
+
+std::optional<QString> Rule(const QString& path)
+{
+    if (!path.startsWith(kSearch))
+        return std::nullopt;
+    return QString(path).replace(kSearch, kReplacement);
+}
+
+TEST_P(RewriteWalk, RowsChangedAheadOfTheWalkAreRewrittenFromWhatIsStored)
+{
+    constexpr int kRows = 3000;
+    std::unique_ptr<LoopbackServer> server;
+    QTemporaryDir dir;
+    QString name;
+    if (GetParam() == TReach::Server) {
+        if (!LoopbackServer::Available())
+            GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
+        server = std::make_unique<LoopbackServer>();
+        server->CreateDatabase(QStringLiteral("walk.fdb"), {QStringLiteral("patient_schema.sql")});
+        name = server->Remote(QStringLiteral("walk.fdb"));
+    } else {
+        name = dir.filePath(QStringLiteral("walk.fdb"));
+        FixtureDatabase::Create({QStringLiteral("patient_schema.sql")}, name);
+    }
+    TOtherProgram other(name);
+    other.Run(QStringLiteral("execute block as declare i integer = 1; begin "
+                             "while (i <= %1) do begin "
+                             "insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) "
+                             "values (mod(:i, 17), mod(:i, 5), :i, '+\\immagini\\w\\' || :i || '.jpg'); "
+                             "i = i + 1; end end")
+                  .arg(kRows));
+
+    // Rows 300 to 2000, once the walk has done 100: a quarter get a new path
+    // the rule still matches, a quarter one it no longer matches, a quarter
+    // another client code, and a quarter are deleted.
+    auto changeAhead = [&] {
+        other.Run(QStringLiteral("update IMMAGINI set EXTFILE = '+\\immagini\\altro\\' || AUTOID || '.jpg' "
+                                 "where AUTOID between 300 and 2000 and mod(AUTOID, 4) = 0"));
+        other.Run(QStringLiteral("update IMMAGINI set EXTFILE = 'Y:\\fuori\\' || AUTOID || '.jpg' "
+                                 "where AUTOID between 300 and 2000 and mod(AUTOID, 4) = 1"));
+        other.Run(QStringLiteral("update IMMAGINI set CODICE_CLIENTE = 99 "
+                                 "where AUTOID between 300 and 2000 and mod(AUTOID, 4) = 2"));
+        other.Run(QStringLiteral("delete from IMMAGINI where AUTOID between 300 and 2000 and mod(AUTOID, 4) = 3"));
+    };
+
+    std::unique_ptr<PatientDataSet> p = PatientDataSet::Over(name);
+    p->Open();
+    TRewriteWalk walk(QStringLiteral("EXTFILE"));
+    int looked = 0, rewritten = 0;
+    const bool stopped = walk.Run(*p->dataSet, Rule, [&](bool changed) {
+        rewritten += changed ? 1 : 0;
+        if (++looked == 100)
+            changeAhead();
+        return false;
+    });
+    EXPECT_FALSE(stopped);
+
+    int expectedRewritten = 0;
+    const std::map<int, QString> stored = other.Paths();
+    for (int key = 1; key <= kRows; ++key) {
+        const bool ahead = key >= 300 && key <= 2000;
+        QString expected = QStringLiteral(":immagini:w\\%1.jpg").arg(key);
+        if (ahead && key % 4 == 0)
+            expected = QStringLiteral(":immagini:altro\\%1.jpg").arg(key);
+        else if (ahead && key % 4 == 1)
+            expected = QStringLiteral("Y:\\fuori\\%1.jpg").arg(key);
+        else if (ahead && key % 4 == 3)
+            expected = QStringLiteral("<no row>");
+        const auto row = stored.find(key);
+        const QString actual = row == stored.end() ? QStringLiteral("<no row>") : row->second;
+        ASSERT_EQ(actual, expected) << "row " << key;
+        if (expected.startsWith(kReplacement))
+            ++expectedRewritten;
+    }
+    EXPECT_EQ(rewritten, expectedRewritten);
+}
+
+} // namespace
