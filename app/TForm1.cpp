@@ -4,6 +4,7 @@
 #include "app/MessageDialog.h"
 #include "app/TApplication.h"
 #include "app/TOpenDialog.h"
+#include "app/TPrefixRewrite.h"
 #include "app/TWalkProgress.h"
 #include "grid/TDBGrid.h"
 #include "ibclient/dataset/TDataSource.h"
@@ -217,23 +218,6 @@ void TForm1::IBDataSet1AfterPost(TDataSet*)
     IBTransaction1->CommitRetaining();
 }
 
-QString TForm1::ReplaceAll(const QString& Path, const QString& Search, const QString& Replacement)
-{
-    // An empty text would be found between every two characters.
-    if (Search.isEmpty())
-        return Path;
-    QString result = Path;
-    return result.replace(Search, Replacement, Qt::CaseSensitive);
-}
-
-bool TForm1::StartsWithLocaleAware(const QString& Path, const QString& Search)
-{
-    const QStringView prefix = QStringView(Path).left(Search.size());
-    // The same characters compare equal under every locale's rules; only
-    // other texts need the locale's comparison.
-    return prefix == Search || QString::localeAwareCompare(prefix, Search) == 0;
-}
-
 void TForm1::RewritePaths(const TRewriteWalk::TRule& NewPath)
 {
     if (MessageDialog(QLatin1String(kConfirmation), mtInformation, {mbYes, mbNo}, 0) != mrYes)
@@ -277,13 +261,8 @@ qint64 TForm1::CountImages()
 
 void TForm1::Button2Click()
 {
-    RewritePaths([this](const QString& path) -> std::optional<QString> {
-        // Both texts are read afresh for every row.
-        const QString search = Edit2->text();
-        if (!StartsWithLocaleAware(path, search))
-            return std::nullopt;
-        return ReplaceAll(path, search, Edit3->text());
-    });
+    // Both texts are read afresh for every row.
+    RewritePaths([this](const QString& path) { return TPrefixRewrite(Edit2->text(), Edit3->text()).NewPath(path); });
 }
 
 void TForm1::Button1Click()

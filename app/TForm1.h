@@ -68,12 +68,6 @@ public:
     void Button1Click();      // "Esegui": turn absolute paths into "+\immagini" ones
     void IBDataSet1AfterPost(TDataSet* DataSet);
 
-    // The text of a path with every occurrence of Search replaced, scanning
-    // from the left by exact code units; an empty Search finds nothing.
-    static QString ReplaceAll(const QString& Path, const QString& Search, const QString& Replacement);
-    // Whether Path begins with Search by the locale's comparison of its
-    // first Search.size() characters (an empty Search always passes).
-    static bool StartsWithLocaleAware(const QString& Path, const QString& Search);
     // The folder part of a path: up to and including its last "/", "\" or ":".
     static QString FolderPart(const QString& Path);
     // The window's font: the desktop's sans-serif at the largest size, up to

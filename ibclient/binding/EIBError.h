@@ -39,6 +39,15 @@ public:
     QString ClassName() const override { return QStringLiteral("EIBInterBaseError"); }
 };
 
+// A failed client call that found the connection gone (the server stopped,
+// the network cut): the connection has been closed by the time it is
+// raised, and a new connect is what it takes to go on. The message is the
+// client library's, as for any failed call.
+class EIBConnectionLost : public EIBInterBaseError {
+public:
+    using EIBInterBaseError::EIBInterBaseError;
+};
+
 // A failed client call whose SQL code is -551: the user lacks a permission.
 class EIBInterBaseRoleError : public EIBError {
 public:

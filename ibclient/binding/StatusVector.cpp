@@ -40,9 +40,14 @@ bool StatusVectorHasCode(std::initializer_list<ISC_STATUS> codes)
     return StatusVectorHasCode(ThreadStatusVector(), codes);
 }
 
+bool StatusVectorShowsLostConnection(const ISC_STATUS* vector)
+{
+    return StatusVectorHasCode(vector, {isc_lost_db_connection, isc_net_read_err, isc_net_write_err, isc_network_error});
+}
+
 bool StatusVectorShowsLostConnection()
 {
-    return StatusVectorHasCode({isc_lost_db_connection, isc_net_read_err, isc_net_write_err});
+    return StatusVectorShowsLostConnection(ThreadStatusVector());
 }
 
 QString InterpretStatusVector(IGDSLibrary& library, const ISC_STATUS* vector, const TCodePage* strings)

@@ -27,10 +27,16 @@ bool StatusVectorHasCode(const ISC_STATUS* vector, std::initializer_list<ISC_STA
 // The same for the calling thread's vector.
 bool StatusVectorHasCode(std::initializer_list<ISC_STATUS> codes);
 
-// Whether the calling thread's vector reports a lost connection: the
-// connection lost (isc_lost_db_connection), or a network read or write that
-// failed (isc_net_read_err, isc_net_write_err), which is how this client
-// library reports a server that went away under a live attachment.
+// The lost-connection rule, the one place that decides it: whether a status
+// vector says the connection is gone. The connection lost
+// (isc_lost_db_connection), a network read or write that failed
+// (isc_net_read_err, isc_net_write_err: how this client library reports a
+// server that went away under a live attachment, to statements and
+// transactions alike), or a network request that could not complete
+// (isc_network_error). What follows from it is the connection's to do (see
+// TIBDatabase::Call); on a call that never had a connection it means nothing.
+bool StatusVectorShowsLostConnection(const ISC_STATUS* vector);
+// The same for the calling thread's vector.
 bool StatusVectorShowsLostConnection();
 
 // The client library's text for a status vector: one line per call of

@@ -420,14 +420,14 @@ void TIBDatabase::IdleTimeout()
 ISC_STATUS TIBDatabase::Call(ISC_STATUS ErrCode, bool RaiseError)
 {
     FIdleTimer.MarkUsed();
-    if (RaiseError && StatusVectorShowsLostConnection()) {
+    if (RaiseError && ErrCode > 0 && Connected() && StatusVectorShowsLostConnection()) {
         // The message must be composed before the forced close overwrites the status vector.
         const ISC_STATUS* vector = ThreadStatusVector();
         const int errorCode = static_cast<int>(vector[1]);
         const int sqlCode = static_cast<int>(FGDSLibrary->isc_sqlcode(vector));
         const QString text = InterpretStatusVector(*FGDSLibrary, vector, MessageCodePage());
         ForceClose();
-        throw EIBInterBaseError(sqlCode, errorCode, text);
+        throw EIBConnectionLost(sqlCode, errorCode, text);
     }
     if (RaiseError && ErrCode > 0)
         RaiseStatusVectorError(*FGDSLibrary, MessageCodePage());

@@ -73,9 +73,10 @@ public:
     void CheckInactive();
     void CheckDatabaseName();
 
-    // The connection's judgement of a client-call result, with the
-    // lost-connection rule: a lost connection force-closes the connection
-    // and raises EIBInterBaseError composed from the status vector.
+    // The connection's judgement of a client-call result. Every call of a
+    // connected database, its transactions and its statements that fails
+    // with a lost connection ends here: the connection force-closes and
+    // EIBConnectionLost is raised, composed from the status vector.
     ISC_STATUS Call(ISC_STATUS ErrCode, bool RaiseError);
     // Detaches whatever happens.
     void ForceClose();

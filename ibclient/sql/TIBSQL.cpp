@@ -341,7 +341,7 @@ ISC_STATUS TIBSQL::Call(ISC_STATUS ErrCode, bool RaiseError)
     // Without a transaction the result still counts: answering success
     // would let a fetch on a handle that is gone return its last row again.
     TIBDatabase* database = FBase->Database();
-    if (database && StatusVectorShowsLostConnection())
+    if (database && ErrCode > 0 && StatusVectorShowsLostConnection())
         return database->Call(ErrCode, RaiseError);
     if (RaiseError && ErrCode > 0)
         RaiseStatusVectorError(*FGDSLibrary, MessageCodePage());
@@ -572,11 +572,8 @@ void TIBSQL::CloseCursor(bool RaiseError)
         false);
     const ISC_STATUS* status = ThreadStatusVector();
     if (result > 0 && RaiseError && status[0] == isc_arg_gds
-        && !StatusVectorHasCode({isc_bad_stmt_handle, isc_dsql_cursor_close_err})) {
-        if (StatusVectorShowsLostConnection())
-            database->Call(result, true);
-        RaiseStatusVectorError(*FGDSLibrary, MessageCodePage());
-    }
+        && !StatusVectorHasCode({isc_bad_stmt_handle, isc_dsql_cursor_close_err}))
+        Call(result, true);
 }
 
 void TIBSQL::FreeHandle()
@@ -607,14 +604,8 @@ void TIBSQL::FreeStatement(bool RaiseError)
         FGDSLibrary->isc_dsql_free_statement(ThreadStatusVector(), &FHandle, static_cast<unsigned short>(DSQL_drop)),
         false);
     const ISC_STATUS* status = ThreadStatusVector();
-    if (result > 0 && RaiseError && status[0] == isc_arg_gds && status[1] != isc_bad_stmt_handle) {
-        // A server that is gone ends the connection, as for every other call.
-        if (StatusVectorShowsLostConnection()) {
-            database->Call(result, true);
-            return;
-        }
-        RaiseStatusVectorError(*FGDSLibrary, MessageCodePage());
-    }
+    if (result > 0 && RaiseError && status[0] == isc_arg_gds && status[1] != isc_bad_stmt_handle)
+        Call(result, true);
 }
 
 int TIBSQL::RowsAffected()

@@ -235,22 +235,12 @@ void TIBTransaction::EndHard(TIBTransactionAction Action, bool Force)
         ISC_STATUS* status = ThreadStatusVector();
         const ISC_STATUS result = Action == TACommit ? FGDSLibrary->isc_commit_transaction(status, &FHandle)
                                                      : FGDSLibrary->isc_rollback_transaction(status, &FHandle);
-        const bool failed = Call(result, false) > 0;
         if (Force) {
-            if (failed)
+            if (Call(result, false) > 0)
                 FGDSLibrary->isc_rollback_transaction(ThreadStatusVector(), &FHandle);
             FHandle = 0;
-        } else if (failed) {
-            const int errorCode = static_cast<int>(status[1]);
-            const int sqlCode = static_cast<int>(FGDSLibrary->isc_sqlcode(status));
-            if ((sqlCode == -902 && errorCode == isc_network_error) || StatusVectorShowsLostConnection()) {
-                // Composed before the forced close overwrites the status vector.
-                const QString text = InterpretStatusVector(*FGDSLibrary, status, MessageCodePage());
-                if (TIBDatabase* database = FindDefaultDatabase())
-                    database->ForceClose();
-                throw EIBInterBaseError(sqlCode, errorCode, text);
-            }
-            RaiseStatusVectorError(*FGDSLibrary, MessageCodePage());
+        } else {
+            Call(result, true);
         }
     }
     FSQLObjects.ForEach([](TIBBase* link, int) { link->DoAfterTransactionEnd(); });
@@ -288,12 +278,9 @@ ISC_STATUS TIBTransaction::Call(ISC_STATUS ErrCode, bool RaiseError)
 {
     FDatabases.ForEach([](TIBDatabase* database, int) { database->MarkUsed(); });
     FIdleTimer.MarkUsed();
-    // A lost connection ends at the connection, which force-closes itself.
-    // This client library reports it to statements and transactions as a
-    // failed network read or write rather than as a lost connection, so all
-    // three are handed over; otherwise the connection would stay attached to
-    // a dead server for good.
-    if (StatusVectorShowsLostConnection()) {
+    // A lost connection ends at the connection, which force-closes itself;
+    // otherwise it would stay attached to a dead server for good.
+    if (ErrCode > 0 && StatusVectorShowsLostConnection()) {
         if (TIBDatabase* database = FindDefaultDatabase())
             return database->Call(ErrCode, RaiseError);
     }

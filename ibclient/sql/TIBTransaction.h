@@ -111,8 +111,8 @@ public:
     int SQLObjectCount() const { return FSQLObjects.Count(); }
     TIBBase* SQLObjects(int Slot) const { return FSQLObjects.At(Slot); }
 
-    // The one place where a client-call result is judged; a lost connection
-    // goes to the default database's Call.
+    // Judges a client-call result of this transaction or its statements; a
+    // lost connection goes to the default database's Call.
     ISC_STATUS Call(ISC_STATUS ErrCode, bool RaiseError);
     // The code page in which the server's messages quote data: the default
     // database's (none without one).

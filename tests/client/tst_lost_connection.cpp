@@ -48,7 +48,7 @@ TEST_F(LostConnection, TheNextRaisingCallForceClosesAndAReconnectWorksOnceTheSer
 
     // The client library has the five rows already; the next call that goes
     // to the server is the one that finds it gone.
-    const auto e = CaughtError<EIBInterBaseError>(
+    const auto e = CaughtError<EIBConnectionLost>(
         [&] { Query(*db, *tr, QStringLiteral("select count(*) from IMMAGINI")); });
     EXPECT_EQ(e->ClassName(), QStringLiteral("EIBInterBaseError"));
     EXPECT_EQ(e->IBErrorCode(), isc_net_read_err);
@@ -78,7 +78,7 @@ TEST_F(LostConnection, StartingATransactionOnADeadServerForceCloses)
 {
     db->Open();
     server->Kill();
-    const auto e = CaughtError<EIBInterBaseError>([&] { tr->StartTransaction(); });
+    const auto e = CaughtError<EIBConnectionLost>([&] { tr->StartTransaction(); });
     EXPECT_FALSE(e->Message().isEmpty());
     EXPECT_FALSE(db->Connected());
     EXPECT_FALSE(tr->InTransaction());
@@ -96,13 +96,40 @@ TEST_F(LostConnection, AskingForTheChangedRowsOnADeadServerForceCloses)
     update.SetSQLText(QStringLiteral("update IMMAGINI set ZONA = 'z' where AUTOID = 1"));
     update.ExecQuery();
     server->Kill();
-    const auto e = CaughtError<EIBInterBaseError>([&] { update.RowsAffected(); });
+    const auto e = CaughtError<EIBConnectionLost>([&] { update.RowsAffected(); });
     EXPECT_FALSE(e->Message().isEmpty());
     EXPECT_FALSE(db->Connected());
     EXPECT_FALSE(tr->InTransaction());
     EXPECT_FALSE(update.Prepared());
     server->Start();
     ReopenAndCount(*db, *tr);
+}
+
+TEST_F(LostConnection, ACommitOnADeadServerForceCloses)
+{
+    db->Open();
+    Query(*db, *tr, QStringLiteral("update IMMAGINI set ZONA = 'z' where AUTOID = 1"));
+    server->Kill();
+    const auto e = CaughtError<EIBConnectionLost>([&] { tr->Commit(); });
+    EXPECT_FALSE(e->Message().isEmpty());
+    EXPECT_FALSE(db->Connected());
+    EXPECT_FALSE(tr->InTransaction());
+    server->Start();
+    ReopenAndCount(*db, *tr);
+}
+
+// A server that cannot be reached at attach is an ordinary failure: there
+// was no connection to lose.
+TEST_F(LostConnection, AnAttachThatCannotReachTheServerIsNotALostConnection)
+{
+    server->Kill();
+    try {
+        db->Open();
+        ADD_FAILURE() << "the attach went through";
+    } catch (const EIBInterBaseError& e) {
+        EXPECT_EQ(dynamic_cast<const EIBConnectionLost*>(&e), nullptr) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(db->Connected());
 }
 
 TEST_F(LostConnection, ARollbackTheClientLibraryReportsAsDoneStillLeavesOneReopenEnough)

@@ -14,6 +14,8 @@
 // mount is refused (a container without the capability).
 #include "tests/window/WindowFixture.h"
 
+#include "app/TPrefixRewrite.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -117,7 +119,7 @@ protected:
     }
     QString Rewritten(qsizetype i) const
     {
-        return TForm1::ReplaceAll(before[i], QStringLiteral("+\\immagini\\"), replacement);
+        return TPrefixRewrite::ReplaceAll(before[i], QStringLiteral("+\\immagini\\"), replacement);
     }
     // Rows before the k-th are rewritten, rows after it untouched, the k-th
     // one or the other.

@@ -7,6 +7,8 @@
 // ones are the first rows of the walk, at least as many as were reported
 // committed), and a second run finishes the job, each row rewritten once.
 #include "tests/support/FixtureDatabase.h"
+
+#include "app/TPrefixRewrite.h"
 #include "tests/window/WindowFixture.h"
 
 #include <QProcess>
@@ -140,7 +142,7 @@ protected:
     }
     QString Rewritten(qsizetype i) const
     {
-        return before[i].startsWith(kSearch) ? TForm1::ReplaceAll(before[i], kSearch, kReplacement) : before[i];
+        return before[i].startsWith(kSearch) ? TPrefixRewrite::ReplaceAll(before[i], kSearch, kReplacement) : before[i];
     }
 
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // row, and where a failing row stops the walk.
 #include "WindowFixture.h"
 
+#include "app/TPrefixRewrite.h"
 #include "tests/support/ClientCalls.h"
 
 namespace {
@@ -268,7 +269,7 @@ TEST(ReplaceAll, EveryOccurrenceByExactCodeUnits)
         {"ABC", "b", "x", "ABC"},
     };
     for (const TReplaceCase& c : cases)
-        EXPECT_EQ(TForm1::ReplaceAll(c.path, c.search, c.replacement), c.expected) << c.path.toStdString();
+        EXPECT_EQ(TPrefixRewrite::ReplaceAll(c.path, c.search, c.replacement), c.expected) << c.path.toStdString();
 }
 
 TEST(FolderPart, UpToTheLastSeparatorOrColon)
