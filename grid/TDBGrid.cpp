@@ -821,13 +821,23 @@ void TDBGrid::StoreEditorText()
         FDataLink->UpdateRecord();
 }
 
+bool TDBGrid::ColumnCanModify(int Col) const
+{
+    if (FReadOnly || !Active() || FDataLink->ReadOnly() || Col < 1 || Col > FColumns.Count())
+        return false;
+    const TColumn* column = FColumns[Col - 1];
+    const TField* field = column->Field();
+    return field && !column->ReadOnly() && field->CanModify() && !IsUneditableType(field->DataType());
+}
+
+bool TDBGrid::CellEditable(int Col) const
+{
+    return (FOptions & dgEditing) && ColumnCanModify(Col);
+}
+
 bool TDBGrid::EditCanModify()
 {
-    if (FReadOnly || !Active() || FDataLink->ReadOnly() || FCol < 1 || FCol > FColumns.Count())
-        return false;
-    TColumn* column = FColumns[FCol - 1];
-    TField* field = column->Field();
-    if (!field || column->ReadOnly() || !field->CanModify() || IsUneditableType(field->DataType()))
+    if (!ColumnCanModify(FCol))
         return false;
     return FDataLink->Edit();
 }

@@ -100,6 +100,9 @@ public:
     // The text a data cell shows (Col and Row from 1), empty for a cell
     // without a record.
     QString CellText(int Col, int Row) const;
+    // Whether the current row's cell in column Col takes typing: the grid,
+    // the column and the record set's statements allow it.
+    bool CellEditable(int Col) const;
     // Data rows that fit wholly below the title row.
     int VisibleRowCount() const;
     // Pixel sizes, not counting the grid line below a row / right of a column.
@@ -199,6 +202,8 @@ private:
     void LoadEditor();
     // Stores pending editor text into the field (through the link).
     void StoreEditorText();
+    // Whether the grid, the column and the record set let column Col change.
+    bool ColumnCanModify(int Col) const;
     // May the current cell be changed; puts the row into edit state.
     bool EditCanModify();
     void EditorTextChanged(const QString& Text);

@@ -100,7 +100,7 @@ QAccessible::State TDBGridAccessibleCell::state() const
         return state;
     state.focusable = true;
     state.selectable = true;
-    const bool editable = (FGrid->Options() & dgEditing) && !FGrid->ReadOnly() && FGrid->Columns()[FColumn]->TabStop();
+    const bool editable = FGrid->CellEditable(FColumn + 1);
     state.editable = editable;
     state.readOnly = !editable;
     if (IsCurrent()) {

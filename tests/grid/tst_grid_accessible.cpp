@@ -201,9 +201,11 @@ TEST(GridAccessible, CellsAreEditableWhereTheGridTakesTyping)
     f.Open();
     QAccessibleTableInterface* t = Table(f.grid)->tableInterface();
     ASSERT_EQ(t->columnCount(), 4);
+    // The fixture's modify statement writes every column but the key.
+    const bool stored[] = {true, true, false, true};
     for (int c = 0; c < 4; ++c) {
-        EXPECT_TRUE(t->cellAt(0, c)->state().editable) << c;
-        EXPECT_FALSE(t->cellAt(0, c)->state().readOnly) << c;
+        EXPECT_EQ(t->cellAt(0, c)->state().editable, stored[c]) << c;
+        EXPECT_EQ(t->cellAt(0, c)->state().readOnly, !stored[c]) << c;
         EXPECT_FALSE(t->cellAt(0, c)->state().invisible) << c;
     }
     f.grid->SetReadOnly(true);

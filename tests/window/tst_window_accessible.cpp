@@ -87,6 +87,12 @@ TEST_F(WindowAccessible, TheOpenDatabasesRowsAreReachedFromTheWindow)
     QAccessibleInterface* path = table->tableInterface()->cellAt(0, 3);
     ASSERT_TRUE(path);
     EXPECT_EQ(path->text(QAccessible::Name), QStringLiteral("+\\immagini\\2003\\p0001.jpg"));
+    // In a stored row only the path takes typing.
+    for (int column = 0; column < 4; ++column) {
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, column);
+        EXPECT_EQ(cell->state().editable, column == 3) << column;
+        EXPECT_EQ(cell->state().readOnly, column != 3) << column;
+    }
     EXPECT_EQ(window->focusChild(), table->focusChild());
 
     const QString tree = Tree(window);
