@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -83,6 +84,22 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     FTitle = ApplicationTitleFromPath(applicationFilePath());
     Application = this;
+
+    // The desktop entry's name, so that a desktop matches the windows to the
+    // entry; the icon comes as pictures of the installed SVG icon, since the
+    // toolkit reads no SVG without a plugin the program does not need.
+    setDesktopFileName(QStringLiteral("velmora"));
+    QIcon icon;
+    for (int size : {32, 64, 128})
+        icon.addFile(QStringLiteral(":/velmora/velmora-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    // The toolkit's own texts in the user's language when the distribution's
+    // translations are installed. The program's texts are fixed and have no
+    // translation, so only the toolkit's dialogs and menus change.
+    FToolkitTranslated = FToolkitTranslator.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                         && installTranslator(&FToolkitTranslator);
 }
 
 TApplication::~TApplication()

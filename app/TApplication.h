@@ -6,6 +6,10 @@
 // name, captions plain notices and error boxes. A failure while the main
 // window is being created is shown by ShowStartupFailure instead, since the
 // event loop has not started then.
+//
+// The application object also carries what the desktop sees of the program:
+// its icon and desktop entry, and the toolkit's own texts (the file dialog's
+// buttons and labels) in the user's language.
 #pragma once
 
 #include "ibclient/base/Exception.h"
@@ -13,6 +17,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 
 #include <exception>
@@ -26,6 +31,10 @@ public:
     // Delivers the event; an error that escapes its handling goes to
     // HandleException, and the loop carries on.
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Whether the toolkit's translation for the user's language was found
+    // and installed.
+    bool ToolkitTranslated() const { return FToolkitTranslated; }
 
     // The executable's file name as a title ("ZIDOVI.Main" gives "Zidovi").
     const QString& Title() const { return FTitle; }
@@ -61,6 +70,8 @@ private:
     void EndPendingPress(QWidget* Ungrabbed);
 
     QString FTitle;
+    QTranslator FToolkitTranslator;
+    bool FToolkitTranslated = false;
     TExceptionEvent FOnException;
     QPointer<QWidget> FPressed;
 };

@@ -103,6 +103,9 @@ void TForm1::LayOutControls()
 
     Label1->setText(QStringLiteral("File Database Pazienti"));
     Label1->setGeometry(8, 8, 105, 13);
+    // The caption names the path box for a screen reader. It has no access
+    // key, so the label's text and keys stay as they are.
+    Label1->setBuddy(Edit1);
 
     Edit1->setText(QLatin1String(kDefaultPath));
     Edit1->setGeometry(8, 24, 361, 21);

@@ -5,6 +5,7 @@
 #include "app/MessageDialog.h"
 #include "app/TApplication.h"
 #include "grid/GridIndicator.h"
+#include "grid/TDBGridAccessible.h"
 #include "grid/TDBGridInplaceEdit.h"
 #include "grid/TGridDataLink.h"
 #include "ibclient/dataset/TDataSet.h"
@@ -115,6 +116,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QAbstractScrollArea(parent), FDataLink(std::
             [this](int action) { Guarded([&] { ScrollBarAction(action); }); });
     connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this,
             [this] { Guarded([&] { ThumbReleased(); }); });
+    TDBGridAccessible::Install();
     InternalLayout();
 }
 
@@ -193,6 +195,23 @@ TField* TDBGrid::SelectedField() const
     if (FCol < 1 || FCol > FColumns.Count())
         return nullptr;
     return FColumns[FCol - 1]->Field();
+}
+
+int TDBGrid::DataRowCount() const
+{
+    return Active() ? std::min(FDataLink->RecordCount(), FRowCount - 1) : 0;
+}
+
+QString TDBGrid::CellText(int Col, int Row) const
+{
+    if (Col < 1 || Col > FColumns.Count() || Row < 1 || Row > DataRowCount())
+        return QString();
+    TField* field = FColumns[Col - 1]->Field();
+    if (!field)
+        return QString();
+    TActiveRecordSwap swap(FDataLink.get());
+    FDataLink->SetActiveRecord(Row - 1);
+    return SafeDisplayText(field);
 }
 
 int TDBGrid::VisibleRowCount() const
@@ -287,6 +306,25 @@ std::vector<bool> TDBGrid::TabStops() const
 }
 
 // ---- Error boundary -----------------------------------------------------------
+
+void TDBGrid::Announce(void (*Notify)(TDBGrid*))
+{
+    if (!FDestroying)
+        Notify(this);
+}
+
+void TDBGrid::AnnounceValue(TField* Field)
+{
+    if (FDestroying)
+        return;
+    if (!Field) {
+        TDBGridAccessible::NotifyRows(this);
+        return;
+    }
+    for (int i = 0; i < FColumns.Count(); ++i)
+        if (FColumns[i]->Field() == Field)
+            TDBGridAccessible::NotifyValue(this, i + 1);
+}
 
 void TDBGrid::Guarded(const std::function<void()>& Work) noexcept
 {
@@ -420,6 +458,7 @@ void TDBGrid::LayOutOnce()
         PlaceEditor();
     InvalidateAll();
     Flush();
+    Announce(TDBGridAccessible::NotifyLayout);
 }
 
 void TDBGrid::UpdateRowCount()
@@ -431,8 +470,10 @@ void TDBGrid::UpdateRowCount()
         FRowCount = std::max(FDataLink->RecordCount(), 1) + 1;
     } else
         FRowCount = 2;
-    if (old != FRowCount)
+    if (old != FRowCount) {
         InvalidateData();
+        Announce(TDBGridAccessible::NotifyLayout);
+    }
 }
 
 void TDBGrid::UpdateActive()
@@ -444,6 +485,7 @@ void TDBGrid::UpdateActive()
         InvalidateRow(FRow);
         FRow = row;
         InvalidateRow(FRow);
+        Announce(TDBGridAccessible::NotifyCurrent);
     }
 }
 
@@ -575,6 +617,7 @@ void TDBGrid::DataChanged()
         LoadEditor();
     InvalidateData();
     Flush();
+    Announce(TDBGridAccessible::NotifyRows);
 }
 
 void TDBGrid::Scroll(int Distance)
@@ -594,6 +637,10 @@ void TDBGrid::Scroll(int Distance)
     if (Distance != 0 || newRow != oldRow)
         HideEditor();
     FRow = newRow;
+    if (Distance != 0)
+        Announce(TDBGridAccessible::NotifyRows);
+    if (Distance != 0 || newRow != oldRow)
+        Announce(TDBGridAccessible::NotifyCurrent);
     if (Distance == 0) {
         if (newRow != oldRow) {
             InvalidateRow(oldRow);
@@ -647,6 +694,7 @@ void TDBGrid::RecordChanged(TField* Field)
     if (FEditorMode && selected && (!Field || Field == selected) && selected->Text() != FEditText)
         LoadEditor();
     Flush();
+    AnnounceValue(Field);
 }
 
 void TDBGrid::UpdateData()
@@ -654,8 +702,11 @@ void TDBGrid::UpdateData()
     if (!FDataLink->Modified())
         return;
     TField* field = SelectedField();
-    if (field && field->Text() != FEditText)
+    if (field && field->Text() != FEditText) {
         field->SetText(FEditText);
+        // The record set does not tell the grid of its own change.
+        AnnounceValue(field);
+    }
     FDataLink->SetModified(false);
 }
 
@@ -755,6 +806,8 @@ void TDBGrid::LoadEditor()
                                : alignment == taCenter     ? Qt::AlignHCenter | Qt::AlignVCenter
                                                            : Qt::AlignLeft | Qt::AlignVCenter);
     FInplaceEdit->setFont(font());
+    // A screen reader names the editor after its column.
+    FInplaceEdit->setAccessibleName(FColumns.Count() >= FCol ? FColumns[FCol - 1]->Title() : QString());
     FInplaceEdit->setMaxLength(maxLength);
     FInplaceEdit->setText(text);
     FEditText = text;
@@ -768,13 +821,23 @@ void TDBGrid::StoreEditorText()
         FDataLink->UpdateRecord();
 }
 
+bool TDBGrid::ColumnCanModify(int Col) const
+{
+    if (FReadOnly || !Active() || FDataLink->ReadOnly() || Col < 1 || Col > FColumns.Count())
+        return false;
+    const TColumn* column = FColumns[Col - 1];
+    const TField* field = column->Field();
+    return field && !column->ReadOnly() && field->CanModify() && !IsUneditableType(field->DataType());
+}
+
+bool TDBGrid::CellEditable(int Col) const
+{
+    return (FOptions & dgEditing) && ColumnCanModify(Col);
+}
+
 bool TDBGrid::EditCanModify()
 {
-    if (FReadOnly || !Active() || FDataLink->ReadOnly() || FCol < 1 || FCol > FColumns.Count())
-        return false;
-    TColumn* column = FColumns[FCol - 1];
-    TField* field = column->Field();
-    if (!field || column->ReadOnly() || !field->CanModify() || IsUneditableType(field->DataType()))
+    if (!ColumnCanModify(FCol))
         return false;
     return FDataLink->Edit();
 }
@@ -1028,6 +1091,7 @@ void TDBGrid::SelectCol(int Col)
     MakeColVisible(FCol);
     InvalidateCell(FCol, FRow);
     Flush();
+    Announce(TDBGridAccessible::NotifyCurrent);
 }
 
 void TDBGrid::MoveToRow(int Row)

@@ -93,6 +93,16 @@ public:
     int ColCount() const { return FColumns.Count() + 1; }
     // The current column's field, or nullptr.
     TField* SelectedField() const;
+    // Whether the grid shows an open record set.
+    bool Active() const;
+    // Data rows that show a record (at most the visible ones).
+    int DataRowCount() const;
+    // The text a data cell shows (Col and Row from 1), empty for a cell
+    // without a record.
+    QString CellText(int Col, int Row) const;
+    // Whether the current row's cell in column Col takes typing: the grid,
+    // the column and the record set's statements allow it.
+    bool CellEditable(int Col) const;
     // Data rows that fit wholly below the title row.
     int VisibleRowCount() const;
     // Pixel sizes, not counting the grid line below a row / right of a column.
@@ -164,7 +174,6 @@ private:
 
     // ---- Layout ----------------------------------------------------------
     TDataSet* DataSet() const;
-    bool Active() const;
     void InternalLayout();
     void LayOutOnce(); // one pass of InternalLayout
     void UpdateRowCount();
@@ -193,6 +202,8 @@ private:
     void LoadEditor();
     // Stores pending editor text into the field (through the link).
     void StoreEditorText();
+    // Whether the grid, the column and the record set let column Col change.
+    bool ColumnCanModify(int Col) const;
     // May the current cell be changed; puts the row into edit state.
     bool EditCanModify();
     void EditorTextChanged(const QString& Text);
@@ -232,6 +243,11 @@ private:
     static qint64 FrameClock();
     void DrawCell(class QPainter& Painter, int Col, int Row, const QRect& Rect);
     void DrawTitle(QPainter& Painter, int Col, const QRect& Rect);
+
+    // Tells a listening screen reader (TDBGridAccessible's Notify
+    // functions); nothing while the grid is being destroyed.
+    void Announce(void (*Notify)(TDBGrid*));
+    void AnnounceValue(TField* Field);
 
     // Runs an event handler's work and shows an error that escapes it.
     void Guarded(const std::function<void()>& Work) noexcept;

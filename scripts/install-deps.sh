@@ -10,10 +10,13 @@ packages=(
   # leak checker of 14 misreads the size of a library's thread-local block
   # whose address happens to sit 16 bytes into a page, and crashes at exit
   clang-19 libclang-rt-19-dev
-  # tests
-  libgtest-dev googletest
+  # tests; the toolkit's private headers switch its accessibility on
+  libgtest-dev googletest qt6-base-private-dev
   # Qt 6: QtCore for the client layer, QtWidgets for the grid and the window
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  # the toolkit's own translations (its file dialog in the user's language);
+  # the package recommends them
+  qt6-translations-l10n
   # Firebird 3.0: the client library, the embedded engine, the tools, ibase.h,
   # and the server that the tests start on loopback
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev firebird3.0-server
@@ -22,8 +25,8 @@ packages=(
   xvfb xauth imagemagick
   # the Debian package: dpkg-shlibdeps finds the libraries the binary links
   # (CPack picks the binaries out with file); its test validates the desktop
-  # entry and the AppStream file
-  dpkg-dev file desktop-file-utils appstream
+  # entry and the AppStream file, and lintian checks the whole package
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()

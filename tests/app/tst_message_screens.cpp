@@ -89,8 +89,11 @@ TEST(MessageScreens, EveryBoxShowsItsContent)
                            {mbYes, mbNo}, 0);
          }},
         {"delete-record", [] { MessageDialog(QStringLiteral("Delete record?"), mtConfirmation, {mbOK, mbCancel}, 0); }},
-        {"finito", [] { ShowNotice(QStringLiteral("Finito!")); }},
-        {"error-box",
+        // The notice alone and a server's error box; docs/screens shows the
+        // notice over the window and a missing file's box, both taken from
+        // the window by tst_window_screens.
+        {"notice-finito", [] { ShowNotice(QStringLiteral("Finito!")); }},
+        {"unavailable-database",
          [] {
              Application->ShowException(EDatabaseError(
                  QStringLiteral("unavailable database\r\nI/O error during \"open\" operation for file "

@@ -69,7 +69,9 @@ files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<< "$listing" | sort)
 expected=$(sort <<'EOF'
 -rwxr-xr-x root/root ./usr/bin/velmora
 -rw-r--r-- root/root ./usr/share/applications/velmora.desktop
+-rw-r--r-- root/root ./usr/share/doc/velmora/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/velmora/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/velmora.1.gz
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/velmora.svg
 -rw-r--r-- root/root ./usr/share/metainfo/velmora.metainfo.xml
 EOF
@@ -89,6 +91,55 @@ program="$work/root/usr/bin/velmora"
 file -b "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file -b "$program")"
 missing=$(ldd "$program" | grep 'not found' || true)
 [[ -z "$missing" ]] || fail "libraries not found: $missing"
+
+echo "== hardening"
+# What the distribution's build flags leave in a program: position-independent
+# code, a read-only relocation table bound at start, a stack protector and
+# checked string and memory calls; no RUNPATH or RPATH, so that nothing
+# (a libfbclient.so.2 lying beside the program) is looked up before the
+# system's libraries; no .comment section.
+dynamic=$(readelf -d "$program")
+header=$(readelf -h "$program")
+segments=$(readelf -lW "$program")
+sections=$(readelf -SW "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -Eq 'Type:[[:space:]]+DYN' <<< "$header" || fail "the program is not position-independent"
+grep -q 'GNU_RELRO' <<< "$segments" || fail "the program has no read-only relocation segment"
+grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<< "$dynamic" || fail "the program is not bound at start (-z now)"
+grep -q '__stack_chk_fail' <<< "$symbols" || fail "the program has no stack protector"
+# The program calls no string or memory function whose buffer size the
+# compiler knows, so its binary has no checked call to show; every source
+# compiled into it must have been built with the flags instead.
+commands=$(grep '"command":' "$build/compile_commands.json" | grep -E " -c $root/(app|grid|ibclient)/" || true)
+[[ -n "$commands" ]] || fail "no compile commands for the program's sources in $build"
+for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Werror=format-security -Werror; do
+  unflagged=$(grep -v -e " $flag " <<< "$commands" | sed -E 's/.* -c ([^ "]+).*/\1/' || true)
+  [[ -z "$unflagged" ]] || fail "compiled without $flag: $unflagged"
+done
+if grep -Eq '\((RUNPATH|RPATH)\)' <<< "$dynamic"; then
+  fail "the program carries a search path: $(grep -E 'RUNPATH|RPATH' <<< "$dynamic")"
+fi
+if grep -q ' \.comment ' <<< "$sections"; then
+  fail "the program keeps its .comment section"
+fi
+
+echo "== lintian"
+# Every error and warning is a fault; the informational and pedantic notes
+# are shown for the reader.
+set +e
+lintian_output=$(lintian -EvIL +pedantic --tag-display-limit 0 "$deb" 2>&1)
+lintian_status=$?
+set -e
+echo "$lintian_output"
+# 1 means tags at error level, caught below; anything above is lintian failing.
+((lintian_status <= 1)) || fail "lintian could not check the package (status $lintian_status)"
+if grep -Eq '^[EW]: ' <<< "$lintian_output"; then
+  fail "lintian reports errors or warnings"
+fi
+
+man_page="$work/root/usr/share/man/man1/velmora.1.gz"
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 > /dev/null)
+[[ -z "$man_warnings" ]] || fail "the manual page has warnings: $man_warnings"
 
 entry="$work/root/usr/share/applications/velmora.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the desktop entry"

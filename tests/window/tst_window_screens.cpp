@@ -3,14 +3,18 @@
 // alone and over the window. With VELMORA_SCREENS_DIR set (see
 // scripts/window-screens.sh, which runs this under Xvfb) the pictures are
 // written there; the database is VELMORA_SAMPLE_DB when set, else a fixture.
+// Also the box of a missing database file, and the window at the end of a
+// rewrite with its notice.
 #include "WindowFixture.h"
 
 #include "app/TProgressForm.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -79,6 +83,88 @@ TEST_F(WindowTest, ProgressPictures)
     EXPECT_TRUE(pictured);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Conversione interrotta.")));
+}
+
+} // namespace
+
+namespace {
+
+// The window with a box over it, as the operator sees them.
+QPixmap WindowWithBox(QWidget* window, QWidget* box)
+{
+    QApplication::processEvents();
+    QPixmap both = window->grab();
+    QPainter painter(&both);
+    painter.drawPixmap(box->geometry().topLeft() - window->geometry().topLeft(), box->grab());
+    return both;
+}
+
+void SavePicture(const QPixmap& picture, const QString& name)
+{
+    EXPECT_FALSE(picture.isNull()) << name.toStdString();
+    const QString dir = qEnvironmentVariable("VELMORA_SCREENS_DIR");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+    }
+}
+
+// The box that a database file that is not there gives, taken from the
+// window as it opens one: in the sample's folder when there is a sample.
+TEST_F(WindowTest, MissingFilePicture)
+{
+    const QString sample = qEnvironmentVariable("VELMORA_SAMPLE_DB");
+    const QString missing = QFileInfo(sample.isEmpty() ? Database() : sample).absolutePath()
+                            + QStringLiteral("/Pazienti-2019.fdb");
+    ASSERT_FALSE(QFileInfo::exists(missing));
+    QString text;
+    ModalWatch watch([&](QWidget* box) {
+        text = BoxText(box);
+        SavePicture(box->grab(), QStringLiteral("error-box"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Open(missing);
+    EXPECT_EQ(watch.Seen(), 1);
+    EXPECT_FALSE(DataSet().Active());
+    // The engine's own words, naming the file.
+    EXPECT_TRUE(text.contains(missing)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No such file or directory"))) << text.toStdString();
+}
+
+// The end of a rewrite: the grid showing the rows as now stored, and the
+// notice over it. The rewrite changes the database: VELMORA_REWRITE_DB names
+// one made for it, else a fixture is used.
+TEST_F(WindowTest, FinitoPicture)
+{
+    QString database = qEnvironmentVariable("VELMORA_REWRITE_DB");
+    if (database.isEmpty())
+        database = Database();
+    Open(database);
+    ASSERT_TRUE(DataSet().Active());
+    form->DBGrid1->setFocus();
+    // The notice comes up in the middle of the screen: so does the window
+    // here, so that the notice is over it as on an operator's screen.
+    if (const QScreen* screen = form->screen())
+        form->move(screen->availableGeometry().center() - form->rect().center());
+    QStringList shown;
+    QString storedPath;
+    ModalWatch watch(
+        [&](QWidget* box) {
+            const QString text = BoxText(box);
+            shown.append(text);
+            if (text == QLatin1String(TForm1::kConfirmation)) {
+                QTest::keyClick(box, Qt::Key_Y);
+                return;
+            }
+            storedPath = DataSet().FieldByName(QStringLiteral("EXTFILE"))->AsString();
+            SavePicture(WindowWithBox(form.get(), box), QStringLiteral("finito"));
+            QTest::keyClick(box, Qt::Key_Return);
+        },
+        {QStringLiteral("ProgressForm")});
+    form->Button2->click();
+    EXPECT_EQ(shown, (QStringList{QLatin1String(TForm1::kConfirmation), QStringLiteral("Finito!")}));
+    // Under the notice the grid already shows the first row as stored.
+    EXPECT_TRUE(DataSet().Active());
+    EXPECT_FALSE(storedPath.startsWith(QStringLiteral("+\\immagini\\"))) << storedPath.toStdString();
 }
 
 } // namespace
