@@ -343,8 +343,8 @@ void PartWalk(const TOptions& o, bool fw)
             RawTransaction tr(db);
             RawStatement select(db, tr, RawWalk::SelectText());
             RawStatement update(db, tr, RawWalk::ModifyTextWithMarkers());
-            if (!update.Params() || update.Params()->Count() != 4)
-                throw std::runtime_error("the modify statement does not have four parameters");
+            if (!update.Params() || update.Params()->Count() != 5)
+                throw std::runtime_error("the modify statement does not have five parameters");
             select.Open();
             rawTimes.Start();
             rawChanged = RawWalk::RawRewriteWalk(select, update, tr);
