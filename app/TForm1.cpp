@@ -286,6 +286,9 @@ void TForm1::RewritePaths(Rule NewPath)
             }
             IBDataSet1->Next();
         }
+        // A program that is ending closes the record set as it goes.
+        if (ApplicationTerminated())
+            return;
         IBDataSet1->SetActive(false);
         IBDataSet1->SetActive(true);
         rewrittenRows = progress.Rewritten();

@@ -2,6 +2,7 @@
 // of the event loop, and the progress box.
 #include "app/TWalkProgress.h"
 
+#include "app/TApplication.h"
 #include "app/TProgressForm.h"
 
 #include <QApplication>
@@ -65,7 +66,8 @@ TWalkProgress::~TWalkProgress()
 
 bool TWalkProgress::StopRequested() const
 {
-    return FForm && FForm->StopRequested();
+    // A program that is ending stops the walk as the stop button does.
+    return (FForm && FForm->StopRequested()) || ApplicationTerminated();
 }
 
 bool TWalkProgress::RowDone(bool Rewritten)
