@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -99,6 +100,15 @@ void TWalkProgress::ShowForm()
         FTotal = FCountRows();
     FForm = std::make_unique<TProgressForm>(FWindow);
     UpdateForm();
+    // Beside the window, not over it: the operator watches the rows go by.
+    // The frame the desktop adds is not known before the box shows; the
+    // window's own stands for it.
+    FForm->adjustSize();
+    const QSize frame = FWindow->frameGeometry().size() - FWindow->geometry().size();
+    const QScreen* screen = FWindow->screen();
+    if (screen)
+        FForm->move(TProgressForm::PlaceBeside(FWindow->frameGeometry(), FForm->size() + frame,
+                                               screen->availableGeometry()));
     FForm->show();
     // The box's button must be pointed at; the arrow with the busy sign says
     // the program is still working.

@@ -106,8 +106,9 @@ void DrawFocusFrame(QPainter& Painter, const QRect& Rect, const QColor& Color)
 {
     const QTransform toDevice = Painter.deviceTransform();
     const QRectF cell = toDevice.mapRect(QRectF(Rect));
+    // A stroked rectangle covers one pixel more than its size each way.
     const QRect frame(QPoint(qRound(cell.left()), qRound(cell.top())),
-                      QPoint(qRound(cell.right()) - 1, qRound(cell.bottom()) - 1));
+                      QPoint(qRound(cell.right()) - 2, qRound(cell.bottom()) - 2));
     Painter.save();
     // World coordinates that are device pixels.
     Painter.setWorldTransform(toDevice.inverted() * Painter.worldTransform());
