@@ -23,6 +23,7 @@
 #include <QObject>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include <signal.h>

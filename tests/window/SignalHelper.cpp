@@ -20,7 +20,6 @@
 // gone. The exit code is the event loop's, as in the program.
 #include "app/TApplication.h"
 #include "app/TForm1.h"
-#include "app/TMessageForm.h"
 #include "app/TSignalWatcher.h"
 #include "ibclient/binding/IGDSLibrary.h"
 #include "ibclient/sql/TIBDatabase.h"
