@@ -286,7 +286,8 @@ void TForm1::RewritePaths(Rule NewPath)
             }
             IBDataSet1->Next();
         }
-        // A program that is ending closes the record set as it goes.
+        // A program that is ending neither reopens nor reports: the window,
+        // destroyed next, closes the record set and detaches.
         if (ApplicationTerminated())
             return;
         IBDataSet1->SetActive(false);
