@@ -2,6 +2,7 @@
 #include "app/TApplication.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -191,8 +192,29 @@ void TApplication::EndPendingPress(QWidget* Ungrabbed)
     QCoreApplication::sendEvent(pressed, &release);
 }
 
+void TApplication::Terminate()
+{
+    if (FTerminated)
+        return;
+    FTerminated = true;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(window); box && box->isVisible())
+            box->reject();
+    // Every event loop ends, the nested ones of boxes too, and none starts
+    // again; the main one returns once control gets back to it.
+    QCoreApplication::exit(0);
+}
+
+bool ApplicationTerminated()
+{
+    return Application && Application->Terminated();
+}
+
 void TApplication::ShowException(const Exception& E)
 {
+    // An error while the program ends (a walk's last row) has no one to read it.
+    if (FTerminated)
+        return;
     QMessageBox box(QMessageBox::Critical, Title(), DisplayText(ExceptionBoxText(E)), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorBox"));

@@ -56,6 +56,16 @@ public:
     using TExceptionEvent = std::function<void(QObject* Sender, const Exception& E)>;
     void SetOnException(TExceptionEvent handler) { FOnException = std::move(handler); }
 
+    // Ends the program the way closing its window does, from the event loop
+    // (a termination signal): every open box closes as its close box would
+    // close it, and no box opens any more; a rewrite stops at its next pause
+    // between two rows; the event loop ends once the handler running now has
+    // returned, and the window, destroyed after it, closes the record set,
+    // ends the transaction and detaches as at any close. exec() answers 0.
+    void Terminate();
+    // Whether Terminate was called.
+    bool Terminated() const { return FTerminated; }
+
     // The widget that took the last mouse press while its release has not
     // come yet, or null.
     QWidget* PressedWidget() const { return FPressed; }
@@ -74,7 +84,11 @@ private:
     bool FToolkitTranslated = false;
     TExceptionEvent FOnException;
     QPointer<QWidget> FPressed;
+    bool FTerminated = false;
 };
+
+// Whether the program is ending (Terminate was called on the application).
+bool ApplicationTerminated();
 
 // The one application object, or null while none (or a plain QApplication)
 // exists.

@@ -232,6 +232,10 @@ void TForm1::RewritePaths(const TRewriteWalk::TRule& NewPath)
         // the row being written is always posted and committed first.
         TWalkProgress progress(this, [this] { return CountImages(); });
         stopped = FWalk.Run(*IBDataSet1, NewPath, [&progress](bool rewritten) { return progress.RowDone(rewritten); });
+        // A program that is ending neither reopens nor reports: the window,
+        // destroyed next, closes the record set and detaches.
+        if (ApplicationTerminated())
+            return;
         IBDataSet1->SetActive(false);
         IBDataSet1->SetActive(true);
         rewrittenRows = progress.Rewritten();

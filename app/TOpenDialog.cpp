@@ -1,6 +1,8 @@
 // The file-open dialog over the toolkit's file dialog.
 #include "app/TOpenDialog.h"
 
+#include "app/TApplication.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,6 +32,8 @@ void TOpenDialog::SetInitialDir(const QString& value)
 
 bool TOpenDialog::Execute()
 {
+    if (ApplicationTerminated())
+        return false;
     QFileDialog dialog;
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

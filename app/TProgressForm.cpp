@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QPoint>
+#include <QRect>
+
 #include <algorithm>
 
 TProgressForm::TProgressForm(QWidget* Owner)
@@ -101,6 +104,29 @@ QString TProgressForm::DurationText(qint64 Ms)
     if (h > 0)
         return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QPoint TProgressForm::PlaceBeside(const QRect& Window, const QSize& Box, const QRect& Screen)
+{
+    // A little air between the window and the box.
+    constexpr int gap = 8;
+    const int centredX = Window.left() + (Window.width() - Box.width()) / 2;
+    const int centredY = Window.top() + (Window.height() - Box.height()) / 2;
+    const QPoint candidates[] = {
+        {centredX, Window.bottom() + 1 + gap},                // below
+        {centredX, Window.top() - gap - Box.height()},        // above
+        {Window.right() + 1 + gap, centredY},                 // right
+        {Window.left() - gap - Box.width(), centredY},        // left
+    };
+    for (QPoint at : candidates) {
+        // Slid along the window's side into the screen where it juts out.
+        at.setX(std::clamp(at.x(), Screen.left(), std::max(Screen.left(), Screen.right() + 1 - Box.width())));
+        at.setY(std::clamp(at.y(), Screen.top(), std::max(Screen.top(), Screen.bottom() + 1 - Box.height())));
+        const QRect box(at, Box);
+        if (Screen.contains(box) && !box.intersects(Window))
+            return at;
+    }
+    return {centredX, centredY};
 }
 
 void TProgressForm::reject()

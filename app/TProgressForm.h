@@ -16,7 +16,8 @@ class QPushButton;
 
 class TProgressForm : public QDialog {
 public:
-    // Shown centred over Owner, the window whose walk it follows.
+    // Owner is the window whose walk it follows; the box stands beside it
+    // (PlaceBeside) so that the grid's rows stay in sight.
     explicit TProgressForm(QWidget* Owner);
     ~TProgressForm() override;
 
@@ -31,6 +32,12 @@ public:
     // Whether the operator asked for the stop.
     bool StopRequested() const { return FStopRequested; }
     QPushButton* StopButton() const { return FStopButton; }
+
+    // Where a box of frame size Box stands beside a window whose frame is
+    // Window, on a screen whose free area is Screen: below the window, else
+    // above, right, left, where the whole box fits, centred along the
+    // window's side; over the window's middle when it fits nowhere.
+    static QPoint PlaceBeside(const QRect& Window, const QSize& Box, const QRect& Screen);
 
     // "1:02:03", "2:03": hours only when there are any.
     static QString DurationText(qint64 Ms);

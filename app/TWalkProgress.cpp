@@ -2,11 +2,13 @@
 // of the event loop, and the progress box.
 #include "app/TWalkProgress.h"
 
+#include "app/TApplication.h"
 #include "app/TProgressForm.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,7 +67,8 @@ TWalkProgress::~TWalkProgress()
 
 bool TWalkProgress::StopRequested() const
 {
-    return FForm && FForm->StopRequested();
+    // A program that is ending stops the walk as the stop button does.
+    return (FForm && FForm->StopRequested()) || ApplicationTerminated();
 }
 
 bool TWalkProgress::RowDone(bool Rewritten)
@@ -97,6 +100,15 @@ void TWalkProgress::ShowForm()
         FTotal = FCountRows();
     FForm = std::make_unique<TProgressForm>(FWindow);
     UpdateForm();
+    // Beside the window, not over it: the operator watches the rows go by.
+    // The frame the desktop adds is not known before the box shows; the
+    // window's own stands for it.
+    FForm->adjustSize();
+    const QSize frame = FWindow->frameGeometry().size() - FWindow->geometry().size();
+    const QScreen* screen = FWindow->screen();
+    if (screen)
+        FForm->move(TProgressForm::PlaceBeside(FWindow->frameGeometry(), FForm->size() + frame,
+                                               screen->availableGeometry()));
     FForm->show();
     // The box's button must be pointed at; the arrow with the busy sign says
     // the program is still working.

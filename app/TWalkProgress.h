@@ -10,7 +10,7 @@
 //   shows the counts and offers the stop.
 //
 // The walk reports each finished row to RowDone and ends when it answers
-// true. Destroying the object closes the box and gives the input back, also
+// true: the operator asked for the stop, or the program is ending. Destroying the object closes the box and gives the input back, also
 // when an error ends the walk.
 #pragma once
 

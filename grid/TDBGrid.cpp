@@ -86,14 +86,39 @@ QString SafeDisplayText(const TField* Field)
     }
 }
 
+// Lines and edges are filled one-pixel rectangles, never pen strokes: under a
+// fractional scale (1.25, 1.5, 1.75) a filled rectangle covers exactly the
+// device pixels its area covers, so lines and cells tile the grid without
+// gaps or overlaps, while a one-pixel pen falls on half pixels and comes out
+// dotted or not at all where a neighbouring cell is filled over it.
 void DrawEdge(QPainter& Painter, const QRect& Rect, const QColor& TopLeft, const QColor& BottomRight)
 {
-    Painter.setPen(TopLeft);
-    Painter.drawLine(Rect.topLeft(), Rect.topRight());
-    Painter.drawLine(Rect.topLeft(), Rect.bottomLeft());
-    Painter.setPen(BottomRight);
-    Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
-    Painter.drawLine(Rect.topRight(), Rect.bottomRight());
+    Painter.fillRect(QRect(Rect.left(), Rect.top(), Rect.width(), 1), TopLeft);
+    Painter.fillRect(QRect(Rect.left(), Rect.top(), 1, Rect.height()), TopLeft);
+    Painter.fillRect(QRect(Rect.left(), Rect.bottom(), Rect.width(), 1), BottomRight);
+    Painter.fillRect(QRect(Rect.right(), Rect.top(), 1, Rect.height()), BottomRight);
+}
+
+// The dotted focus frame along the inside of a cell, one dot a device
+// pixel. Drawn in device pixels, on the cell's edges as the cell's fill
+// rounds them (to the nearest pixel edge), so that the frame keeps to the
+// cell and its dots stay dots at any scale.
+void DrawFocusFrame(QPainter& Painter, const QRect& Rect, const QColor& Color)
+{
+    const QTransform toDevice = Painter.deviceTransform();
+    const QRectF cell = toDevice.mapRect(QRectF(Rect));
+    // A stroked rectangle covers one pixel more than its size each way.
+    const QRect frame(QPoint(qRound(cell.left()), qRound(cell.top())),
+                      QPoint(qRound(cell.right()) - 2, qRound(cell.bottom()) - 2));
+    Painter.save();
+    // World coordinates that are device pixels.
+    Painter.setWorldTransform(toDevice.inverted() * Painter.worldTransform());
+    QPen pen(Color, 0);
+    pen.setDashPattern({1, 1});
+    Painter.setPen(pen);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRect(frame);
+    Painter.restore();
 }
 
 } // namespace
@@ -863,8 +888,17 @@ bool TDBGrid::focusNextPrevChild(bool next)
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
+bool TDBGrid::IsSystemKey(const QKeyEvent* event)
+{
+    return event->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (IsSystemKey(event)) {
+        event->ignore();
+        return;
+    }
     Guarded([&] {
         switch (event->key()) {
         case Qt::Key_Up:
@@ -1574,9 +1608,9 @@ void TDBGrid::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Rect)
     const bool fixed = Col == 0 || Row == 0;
     // Grid lines right of and below the cell: black around the fixed cells,
     // silver between data cells.
-    Painter.setPen(fixed ? pal.color(QPalette::Shadow) : pal.color(QPalette::Button).darker(125));
-    Painter.drawLine(Rect.right() + 1, Rect.top(), Rect.right() + 1, Rect.bottom() + 1);
-    Painter.drawLine(Rect.left(), Rect.bottom() + 1, Rect.right() + 1, Rect.bottom() + 1);
+    const QColor line = fixed ? pal.color(QPalette::Shadow) : pal.color(QPalette::Button).darker(125);
+    Painter.fillRect(QRect(Rect.right() + 1, Rect.top(), 1, Rect.height() + 1), line);
+    Painter.fillRect(QRect(Rect.left(), Rect.bottom() + 1, Rect.width() + 1, 1), line);
 
     if (Row == 0) {
         DrawTitle(Painter, Col, Rect);
@@ -1618,10 +1652,6 @@ void TDBGrid::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Rect)
         flags |= Qt::AlignLeft;
     }
     Painter.drawText(textRect, flags, text);
-    if (current) {
-        QPen pen(pal.color(QPalette::HighlightedText));
-        pen.setDashPattern({1, 1});
-        Painter.setPen(pen);
-        Painter.drawRect(Rect.adjusted(0, 0, -1, -1));
-    }
+    if (current)
+        DrawFocusFrame(Painter, Rect, pal.color(QPalette::HighlightedText));
 }

@@ -70,6 +70,14 @@ public:
     // window's font, which the grid takes for cells and titles.
     static QFont DesignFont();
 
+    // Whether a key is the desktop's rather than the grid's: Alt or Meta is
+    // held (a menu's access key, a window manager's command). Such a key
+    // types nothing in the grid or its editor and does nothing else there.
+    // AltGr is no such key: on X it arrives as a typed character without
+    // Alt ("[", "@", "€" on Italian keyboards), since it only selects
+    // the key's third level.
+    static bool IsSystemKey(const QKeyEvent* event);
+
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* Value);
     TGridDataLink* DataLink() const { return FDataLink.get(); }

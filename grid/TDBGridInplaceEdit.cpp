@@ -71,6 +71,10 @@ void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
 
 void TDBGridInplaceEdit::ProcessKey(QKeyEvent* event)
 {
+    if (TDBGrid::IsSystemKey(event)) {
+        event->ignore();
+        return;
+    }
     if (IsGridKey(event)) {
         FGrid->KeyDown(event->key(), event->modifiers());
         return;

@@ -21,8 +21,9 @@ packages=(
   # and the server that the tests start on loopback
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev firebird3.0-server
   # a virtual display for screenshots and for machines without one, and the
-  # picture taker
-  xvfb xauth imagemagick
+  # picture taker; the keyboard layout switcher and the key sender for the
+  # tests that type real X key events on an Italian keyboard
+  xvfb xauth imagemagick x11-xkb-utils xdotool
   # the Debian package: dpkg-shlibdeps finds the libraries the binary links
   # (CPack picks the binaries out with file); its test validates the desktop
   # entry and the AppStream file, and lintian checks the whole package

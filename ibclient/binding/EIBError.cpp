@@ -139,6 +139,10 @@ void RaiseSubstituteCalled(TSubstitute kind, const char* name)
         throw EIBClientError(0, later(function, "2007"));
     case TSubstitute::InterBase65:
         throw EIBClientError(0, later(blank, "6.5"));
+    case TSubstitute::Firebird25:
+        throw EIBClientError(0, QStringLiteral("%1 is a Firebird 2.5 function. Please upgrade to Firebird 2.5 to use "
+                                               "this functionality")
+                                    .arg(function));
     case TSubstitute::None:
     case TSubstitute::Unbound:
         break;

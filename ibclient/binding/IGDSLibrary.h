@@ -57,6 +57,7 @@ enum class TSubstitute : int {
     InterBase71 = 3, // "... is an InterBase 7.1 function ..."
     InterBase2007 = 4,
     InterBase65 = 5,
+    Firebird25 = 6,  // "... is a Firebird 2.5 function ..."
     Unbound = -1,    // nothing loaded yet
 };
 
@@ -77,6 +78,17 @@ public:
 // The process-wide observer (none by default).
 void SetClientCallObserver(TClientCallObserver* observer);
 TClientCallObserver* ClientCallObserver();
+
+// Whether the embedded engine is kept from shutting itself down on SIGINT
+// and SIGTERM. Once a local file is attached, the engine catches both and
+// shuts down, after which every call of the process fails with "connection
+// shutdown."; a program that ends itself politely on those signals sets this
+// (before the signal can come), so that its connection is still alive when it
+// closes it. The engine asks through fb_shutdown_callback, which the binding
+// registers when it loads a library that has it. Off by default, so that a
+// process without handlers of its own still stops on Ctrl+C.
+void SetSignalShutdownRefused(bool refused);
+bool SignalShutdownRefused();
 
 // What every slot of the binding table holds: the entry point's name, and the
 // library's address for it or, when it has none, the substitute to raise.
@@ -242,6 +254,7 @@ public:
     VELMORA_ENTRY(isc_get_client_major_version)
     VELMORA_ENTRY(isc_get_client_minor_version)
     VELMORA_ENTRY(isc_transaction_info)
+    VELMORA_ENTRY(fb_shutdown_callback)
 #pragma GCC diagnostic pop
 };
 

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -34,7 +35,36 @@ private:
 
 std::atomic<TClientCallObserver*> g_observer{nullptr};
 
+// Read inside a signal handler (the engine asks from its own), so lock-free.
+std::atomic<bool> g_signalShutdownRefused{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The engine's question before it shuts down: refused when a signal is the
+// reason and the program handles its signals itself. Every other shutdown
+// (the process ending, an explicit fb_shutdown) goes ahead: refusing the one
+// at exit leaves the engine half alive under its own exit handlers.
+// The answers are the engine's success and failure codes, which ibase.h
+// does not name.
+constexpr int kShutdownConfirmed = 0;
+constexpr int kShutdownRefused = 1;
+int ConfirmShutdown(const int reason, const int mask, void*)
+{
+    if (mask == fb_shut_confirmation && reason == fb_shutrsn_signal && g_signalShutdownRefused.load())
+        return kShutdownRefused;
+    return kShutdownConfirmed;
+}
+
 } // namespace
+
+void SetSignalShutdownRefused(bool refused)
+{
+    g_signalShutdownRefused.store(refused);
+}
+
+bool SignalShutdownRefused()
+{
+    return g_signalShutdownRefused.load();
+}
 
 void SetClientCallObserver(TClientCallObserver* observer)
 {
@@ -107,7 +137,7 @@ void TDynamicLibrary::ResetEntries()
           isc_sql_interprete, isc_vax_integer, isc_dsql_batch_execute_immed, isc_dsql_batch_execute,
           isc_add_user, isc_delete_user, isc_modify_user, isc_prepare_transaction, BLOB_put, BLOB_get,
           isc_service_attach, isc_service_detach, isc_service_query, isc_service_start, isc_get_client_version,
-          isc_get_client_major_version, isc_get_client_minor_version, isc_transaction_info);
+          isc_get_client_major_version, isc_get_client_minor_version, isc_transaction_info, fb_shutdown_callback);
     FClientVersion = 0;
 }
 
@@ -177,6 +207,18 @@ void TDynamicLibrary::LoadIBLibrary()
             substitute(TSubstitute::InterBase71, isc_release_savepoint, isc_rollback_savepoint,
                        isc_start_savepoint);
             substitute(TSubstitute::InterBase2007, isc_dsql_batch_execute_immed, isc_dsql_batch_execute);
+        }
+
+        // Firebird 2.5 and later. Registered once per load, before anything
+        // is attached, so that the engine asks before any signal can stop it;
+        // straight through the address, since it is no call of an operation
+        // that an observer counts. A failed registration leaves the engine's
+        // own behaviour, nothing worse.
+        if (TryBind(handle, fb_shutdown_callback)) {
+            ISC_STATUS_ARRAY status = {};
+            fb_shutdown_callback.Address()(status, ConfirmShutdown, fb_shut_confirmation, nullptr);
+        } else {
+            substitute(TSubstitute::Firebird25, fb_shutdown_callback);
         }
     } catch (...) {
         ResetEntries();

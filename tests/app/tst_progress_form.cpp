@@ -81,4 +81,37 @@ TEST(ProgressForm, TheButtonEscAndTheCloseBoxAskForTheStopAndTheBoxStays)
     }
 }
 
+// Where the box stands: beside the window on the first side with room for
+// all of it (below, above, right, left), slid along that side into the
+// screen; over the window's middle only when no side has room.
+TEST(ProgressForm, TheBoxStandsBesideTheWindowOnTheFirstSideWithRoom)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize box(330, 150);
+    struct TCase {
+        const char* name;
+        QRect window;
+        QPoint at;
+    };
+    const TCase cases[] = {
+        {"below", QRect(100, 100, 480, 350), QPoint(175, 458)},
+        {"above, the window near the bottom", QRect(100, 600, 480, 150), QPoint(175, 442)},
+        {"right, the window as high as the screen", QRect(0, 0, 480, 800), QPoint(488, 325)},
+        {"left, the window at the right edge", QRect(800, 0, 480, 800), QPoint(462, 325)},
+        {"below, slid in from the left edge", QRect(0, 100, 200, 300), QPoint(0, 408)},
+        {"over the middle, no room anywhere", QRect(0, 0, 1280, 800), QPoint(475, 325)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at = TProgressForm::PlaceBeside(c.window, box, screen);
+        EXPECT_EQ(at, c.at);
+        if (QRect(at, box) != QRect(c.at, box))
+            continue;
+        if (std::string(c.name).find("no room") == std::string::npos) {
+            EXPECT_FALSE(QRect(at, box).intersects(c.window));
+            EXPECT_TRUE(screen.contains(QRect(at, box)));
+        }
+    }
+}
+
 } // namespace

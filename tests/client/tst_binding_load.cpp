@@ -97,6 +97,24 @@ TEST(BindingLoad, AVersion71LibraryBindsTheDescriptorAndSavepointFunctions)
     EXPECT_EQ(lib.isc_dsql_batch_execute_immed.Substitute(), TSubstitute::InterBase2007);
 }
 
+// The engine's shutdown question is optional: a library without it loads,
+// and the substitute says what is missing; the real library has it.
+TEST(BindingLoad, TheShutdownCallbackIsBoundWhenTheLibraryHasIt)
+{
+    TDynamicLibrary fake(FAKE_V71);
+    EXPECT_DOUBLE_EQ(fake.GetIBClientVersion(), 7.1);
+    EXPECT_EQ(fake.fb_shutdown_callback.Substitute(), TSubstitute::Firebird25);
+    ISC_STATUS_ARRAY status = {};
+    const EIBClientError e = Caught<EIBClientError>([&] { fake.fb_shutdown_callback(status, nullptr, 0, nullptr); });
+    EXPECT_EQ(e.Message(), QStringLiteral("fb_shutdown_callback is a Firebird 2.5 function. "
+                                          "Please upgrade to Firebird 2.5 to use this functionality"));
+
+    TDynamicLibrary real(TDynamicLibrary::kDefaultFileName);
+    real.CheckIBLoaded();
+    EXPECT_EQ(real.fb_shutdown_callback.Substitute(), TSubstitute::None);
+    EXPECT_NE(real.fb_shutdown_callback.Address(), nullptr);
+}
+
 TEST(BindingLoad, AMissingRequiredEntryPointLeavesTheLibraryNotLoadedAndTheNextCheckStartsOver)
 {
     TDynamicLibrary lib(FAKE_MISSING);

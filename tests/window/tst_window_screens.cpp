@@ -1,6 +1,6 @@
 // Pictures of the window: just started, and after opening a patient
 // database, with a row being edited; and the progress box of a long rewrite,
-// alone and over the window. With VELMORA_SCREENS_DIR set (see
+// alone and beside the window. With VELMORA_SCREENS_DIR set (see
 // scripts/window-screens.sh, which runs this under Xvfb) the pictures are
 // written there; the database is VELMORA_SAMPLE_DB when set, else a fixture.
 // Also the box of a missing database file, and the window at the end of a
@@ -10,6 +10,7 @@
 #include "app/TProgressForm.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
@@ -50,8 +51,16 @@ TEST_F(WindowTest, Pictures)
 
 TEST_F(WindowTest, ProgressPictures)
 {
-    Open(Database({QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")}));
+    // The database of a long rewrite: VELMORA_WALK_DB names where it is
+    // made (a clinic's folder, for the pictures), else the test's folder.
+    QString walk = qEnvironmentVariable("VELMORA_WALK_DB");
+    if (walk.isEmpty())
+        walk = dir.filePath(QStringLiteral("Pazienti.fdb"));
+    QFile::remove(walk);
+    FixtureDatabase::Create({QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")}, walk);
+    Open(walk);
     ASSERT_TRUE(DataSet().Active());
+    form->DBGrid1->setFocus();
     bool pictured = false;
     QElapsedTimer since;
     QTimer watch;
@@ -66,11 +75,15 @@ TEST_F(WindowTest, ProgressPictures)
             return;
         pictured = true;
         Save(box, QStringLiteral("progress-box"));
-        // The box over the window, as the operator sees them.
-        QPixmap both = form->grab();
+        // The window and the box beside it, as the operator sees them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QRect area = form->frameGeometry().united(box->frameGeometry());
+        QPixmap both(area.size());
+        both.fill(QColor(0x5a, 0x6e, 0x7d));
         {
             QPainter painter(&both);
-            painter.drawPixmap(box->geometry().topLeft() - form->geometry().topLeft(), box->grab());
+            painter.drawPixmap(form->geometry().topLeft() - area.topLeft(), form->grab());
+            painter.drawPixmap(box->geometry().topLeft() - area.topLeft(), box->grab());
         }
         const QString dir = qEnvironmentVariable("VELMORA_SCREENS_DIR");
         if (!dir.isEmpty()) {
