@@ -8,9 +8,10 @@
 // gfix -v and can be attached again, and the rewritten rows are the first
 // ones of the walk. A second signal while the program cannot get back to its
 // event loop ends it at once.
+#include "app/TForm1.h"
+#include "app/TPrefixRewrite.h"
 #include "tests/support/FixtureDatabase.h"
 #include "tests/support/SecondConnection.h"
-#include "app/TForm1.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -189,7 +190,7 @@ TEST_P(Signals, EndTheProgramAsClosingTheWindowDoes)
     // The rewritten rows are the first of the walk, the rest are untouched.
     int changed = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const QString rewritten = TForm1::ReplaceAll(before[i], kSearch, kReplacement);
+        const QString rewritten = TPrefixRewrite::ReplaceAll(before[i], kSearch, kReplacement);
         if (paths[i] == rewritten && rewritten != before[i]) {
             ASSERT_EQ(changed, i) << "row " << i << " rewritten after one the walk left";
             ++changed;
