@@ -1,8 +1,6 @@
 #include "ibclient/ibdataset/TIBCustomDataSet.h"
 
-#include "ibclient/base/TTimeStamp.h"
 #include "ibclient/binding/EIBError.h"
-#include "ibclient/dataset/TFMTBCDField.h"
 #include "ibclient/dataset/TFloatField.h"
 #include "ibclient/ibdataset/TIBBCDField.h"
 #include "ibclient/ibdataset/TIBStringField.h"
@@ -11,186 +9,10 @@
 #include "ibclient/sql/TIBTransaction.h"
 #include "ibclient/sql/TIBXSQLDA.h"
 #include "ibclient/sql/TIBXSQLVAR.h"
-#include "ibclient/sql/TSQLVAR_V1.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <utility>
-
-// A row slot: a header, one cell descriptor per result column, then the
-// cells. Every record buffer of the record set (window buffers, the model
-// row, the edit snapshot, the spare slot and each slot of the row cache) has
-// this layout. Values are read and written with memcpy: the slots are plain
-// bytes.
-namespace {
-
-// Header.
-constexpr int kBookmarkFlag = 0;       // uint8, TBookmarkFlag
-constexpr int kCachedUpdateStatus = 1; // uint8, TCachedUpdateStatus
-constexpr int kUpdateStatus = 2;       // uint8, TUpdateStatus
-constexpr int kColumnCount = 4;        // int16
-constexpr int kRecordNumber = 8;       // int32, -1 = none
-constexpr int kSavedOffset = 12;       // int32, -1 (cached updates only)
-constexpr int kHeaderSize = 24;
-
-// Cell descriptor, at kHeaderSize + column × kDescriptorSize.
-constexpr int kSqlType = 0;     // int16, without the nullable bit
-constexpr int kScale = 2;       // int16
-constexpr int kNullable = 4;    // uint8
-constexpr int kIsNull = 5;      // uint8
-constexpr int kCharSize = 6;    // int16
-constexpr int kDataSize = 8;    // int32, bytes reserved
-constexpr int kDataLength = 12; // int32, bytes in use (text)
-constexpr int kDataOffset = 16; // int32, from the start of the slot
-constexpr int kDescriptorSize = 24;
-
-template <class T>
-T Get(const std::byte* p, int offset)
-{
-    T value;
-    std::memcpy(&value, p + offset, sizeof value);
-    return value;
-}
-
-template <class T>
-void Put(std::byte* p, int offset, T value)
-{
-    std::memcpy(p + offset, &value, sizeof value);
-}
-
-int Descriptor(int column)
-{
-    return kHeaderSize + column * kDescriptorSize;
-}
-
-std::int32_t RecordNumberOf(const std::byte* buffer)
-{
-    return Get<std::int32_t>(buffer, kRecordNumber);
-}
-
-void SetRecordNumber(std::byte* buffer, std::int32_t value)
-{
-    Put<std::int32_t>(buffer, kRecordNumber, value);
-}
-
-TUpdateStatus UpdateStatusOf(const std::byte* buffer)
-{
-    return static_cast<TUpdateStatus>(Get<std::uint8_t>(buffer, kUpdateStatus));
-}
-
-void SetUpdateStatus(std::byte* buffer, TUpdateStatus value)
-{
-    Put<std::uint8_t>(buffer, kUpdateStatus, static_cast<std::uint8_t>(value));
-}
-
-TCachedUpdateStatus CachedUpdateStatusOf(const std::byte* buffer)
-{
-    return static_cast<TCachedUpdateStatus>(Get<std::uint8_t>(buffer, kCachedUpdateStatus));
-}
-
-void SetCachedUpdateStatus(std::byte* buffer, TCachedUpdateStatus value)
-{
-    Put<std::uint8_t>(buffer, kCachedUpdateStatus, static_cast<std::uint8_t>(value));
-}
-
-// Whether two slots hold the same value in a column: both null, or the same
-// bytes (a text's characters in use, any other value's whole cell).
-bool SameCell(const std::byte* a, const std::byte* b, int column)
-{
-    const int d = Descriptor(column);
-    const bool aNull = Get<std::uint8_t>(a, d + kIsNull) != 0;
-    const bool bNull = Get<std::uint8_t>(b, d + kIsNull) != 0;
-    if (aNull || bNull)
-        return aNull && bNull;
-    const int type = Get<std::int16_t>(a, d + kSqlType);
-    int length = Get<std::int32_t>(a, d + kDataSize);
-    if (type == SQL_VARYING || type == SQL_TEXT) {
-        length = Get<std::int32_t>(a, d + kDataLength);
-        if (length != Get<std::int32_t>(b, d + kDataLength))
-            return false;
-    }
-    const int offset = Get<std::int32_t>(a, d + kDataOffset);
-    return std::memcmp(a + offset, b + offset, static_cast<std::size_t>(length)) == 0;
-}
-
-// Copies one column's value, descriptor and cell, between slots of the same layout.
-void CopyCell(std::byte* to, const std::byte* from, int column)
-{
-    const int d = Descriptor(column);
-    std::memcpy(to + d, from + d, kDescriptorSize);
-    const int offset = Get<std::int32_t>(from, d + kDataOffset);
-    std::memcpy(to + offset, from + offset, static_cast<std::size_t>(Get<std::int32_t>(from, d + kDataSize)));
-}
-
-// The day number (0001-01-01 = 1) of 1858-11-17, Firebird's day 0.
-constexpr std::int32_t kModifiedJulianDayZero = DateDelta - 15'018;
-
-// The stored integer of a scaled column as exact decimal text: "-123.45".
-QString ScaledDecimalText(std::int64_t value, int scale)
-{
-    const bool negative = value < 0;
-    // The magnitude as unsigned, so that the smallest int64 has one.
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    QString digits = QString::number(magnitude);
-    const int places = -scale;
-    if (digits.size() <= places)
-        digits = QString(places - digits.size() + 1, u'0') + digits;
-    digits.insert(digits.size() - places, u'.');
-    return negative ? u'-' + digits : digits;
-}
-
-std::int64_t StoredInteger(const TIBXSQLVAR* var)
-{
-    const char* data = var->AsPointer();
-    switch (var->SQLType()) {
-    case SQL_SHORT: { std::int16_t v; std::memcpy(&v, data, sizeof v); return v; }
-    case SQL_LONG: { std::int32_t v; std::memcpy(&v, data, sizeof v); return v; }
-    default: { std::int64_t v; std::memcpy(&v, data, sizeof v); return v; }
-    }
-}
-
-// A BCD value as a scaled integer with its places (for a parameter).
-void BcdToScaled(const TBcd& bcd, std::int64_t* value, int* places)
-{
-    const QString text = TFMTBCDField::BcdToDecimalText(bcd);
-    const qsizetype point = text.indexOf(u'.');
-    *places = point < 0 ? 0 : static_cast<int>(text.size() - point - 1);
-    QString digits = text;
-    digits.remove(u'.');
-    bool ok = false;
-    *value = digits.toLongLong(&ok);
-    if (!ok)
-        RaiseClientError(ceInvalidDataConversion);
-}
-
-} // namespace
-
-TIBCustomDataSet::TCellKind TIBCustomDataSet::KindOf(int type, int scale, bool floatField)
-{
-    switch (type) {
-    case SQL_VARYING: case SQL_TEXT:
-        return TCellKind::Text;
-    case SQL_DOUBLE: case SQL_FLOAT: case SQL_D_FLOAT:
-        return TCellKind::Double;
-    case SQL_LONG: case SQL_SHORT: case SQL_INT64:
-        if (scale == 0)
-            return type == SQL_INT64 ? TCellKind::Int64 : TCellKind::Int32;
-        if (scale >= -4)
-            return TCellKind::Currency;
-        return floatField ? TCellKind::ScaledDouble : TCellKind::Bcd;
-    case SQL_TIMESTAMP:
-        return TCellKind::TimeStamp;
-    case SQL_TYPE_DATE:
-        return TCellKind::Date;
-    case SQL_TYPE_TIME:
-        return TCellKind::Time;
-    case SQL_BOOLEAN:
-        return TCellKind::Boolean;
-    default:
-        return TCellKind::Raw;
-    }
-}
 
 // ---------------------------------------------------------------- construction
 
@@ -545,64 +367,47 @@ void TIBCustomDataSet::InternalOpen()
 void TIBCustomDataSet::LayoutModelRow()
 {
     const int columns = FQSelect->FieldCount();
-    int offset = kHeaderSize + columns * kDescriptorSize;
-    // The cells first, so that the record size is known before the slot is made.
-    struct TCell {
-        int type, scale, nullable, charSize, size, offset;
-    };
-    std::vector<TCell> cells;
-    FColumns.clear();
+    int offset = TIBRowSlot::Descriptor(columns);
+    // The cells' sizes first, so that the record size is known before the slot is made.
+    std::vector<int> sizes;
+    FCellKinds.clear();
     for (int i = 0; i < columns; ++i) {
         TIBXSQLVAR* column = FQSelect->Fields(i);
-        TSQLVAR* v = column->Data();
-        const int type = v->SqlDef();
-        const int scale = v->SqlScale();
         // The column's own field: columns without one (arrays) leave gaps in the field list.
         const TField* field = nullptr;
         for (int f = 0; f < FieldCount() && !field; ++f)
             if (Fields()[f]->FieldNo() == i + 1)
                 field = Fields()[f];
-        const TCellKind kind = KindOf(type, scale, field && dynamic_cast<const TFloatField*>(field));
-        int size = 0;
-        switch (kind) {
-        case TCellKind::Text:
-            // Room for one character beyond the column, so that a text too
-            // long for it is still seen as too long when it is posted.
-            size = 2 * (v->SqlLen() / std::max(column->CharSetSize(), 1) + 1);
-            break;
-        case TCellKind::Int32: size = 4; break;
-        case TCellKind::Bcd: size = 34; break;
-        case TCellKind::Boolean: size = 2; break; // a 16-bit word, whatever the column's length
-        case TCellKind::Raw: size = v->SqlLen(); break;
-        default: size = 8; break;
-        }
-        cells.push_back({type, scale, (v->SqlType() & 1) ? 1 : 0, column->CharSetSize(), size, offset});
-        FColumns.push_back({kind, Descriptor(i), offset, size});
-        offset += size;
+        const TCellKind kind = TIBCellRules::KindOf(column->Data()->SqlDef(), column->Data()->SqlScale(),
+                                                    field && dynamic_cast<const TFloatField*>(field));
+        FCellKinds.push_back(kind);
+        sizes.push_back(TIBCellRules::CellSize(kind, column));
+        offset += sizes.back();
     }
     FRecordSize = offset;
     FRecordBufferSize = FRecordSize + CalcFieldsSize() + 4 * BlobFieldCount();
     FModelBuffer.reset(static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(FRecordBufferSize), 1)));
     if (!FModelBuffer)
         throw std::bad_alloc();
-    std::byte* model = FModelBuffer.get();
-    Put<std::uint8_t>(model, kBookmarkFlag, static_cast<std::uint8_t>(bfCurrent));
-    Put<std::int16_t>(model, kColumnCount, static_cast<std::int16_t>(columns));
-    SetRecordNumber(model, -1);
-    SetCachedUpdateStatus(model, cusUnmodified);
-    SetUpdateStatus(model, usUnmodified);
-    Put<std::int32_t>(model, kSavedOffset, -1);
+    const TIBRowSlot model(FModelBuffer.get());
+    model.SetBookmarkFlag(bfCurrent);
+    model.SetColumnCount(columns);
+    model.SetRecordNumber(-1);
+    model.SetCachedUpdateStatus(cusUnmodified);
+    model.SetUpdateStatus(usUnmodified);
+    model.SetSavedOffset(-1);
+    offset = TIBRowSlot::Descriptor(columns);
     for (int i = 0; i < columns; ++i) {
-        const int d = Descriptor(i);
-        const TCell& c = cells[static_cast<std::size_t>(i)];
-        Put<std::int16_t>(model, d + kSqlType, static_cast<std::int16_t>(c.type));
-        Put<std::int16_t>(model, d + kScale, static_cast<std::int16_t>(c.scale));
-        Put<std::uint8_t>(model, d + kNullable, static_cast<std::uint8_t>(c.nullable));
-        Put<std::uint8_t>(model, d + kIsNull, 1);
-        Put<std::int16_t>(model, d + kCharSize, static_cast<std::int16_t>(c.charSize));
-        Put<std::int32_t>(model, d + kDataSize, c.size);
-        Put<std::int32_t>(model, d + kDataLength, 0);
-        Put<std::int32_t>(model, d + kDataOffset, c.offset);
+        TSQLVAR* v = FQSelect->Fields(i)->Data();
+        model.SetSqlType(i, v->SqlDef());
+        model.SetScale(i, v->SqlScale());
+        model.SetNullable(i, (v->SqlType() & 1) != 0);
+        model.SetIsNull(i, true);
+        model.SetCharSize(i, FQSelect->Fields(i)->CharSetSize());
+        model.SetDataSize(i, sizes[static_cast<std::size_t>(i)]);
+        model.SetDataLength(i, 0);
+        model.SetDataOffset(i, offset);
+        offset += sizes[static_cast<std::size_t>(i)];
     }
 }
 
@@ -656,17 +461,17 @@ void TIBCustomDataSet::FreeRecordBuffer(TRecordBuffer& Buffer)
 
 TBookmarkFlag TIBCustomDataSet::GetBookmarkFlag(TRecordBuffer Buffer)
 {
-    return static_cast<TBookmarkFlag>(Get<std::uint8_t>(Buffer, kBookmarkFlag));
+    return TIBConstRowSlot(Buffer).BookmarkFlag();
 }
 
 void TIBCustomDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value)
 {
-    Put<std::uint8_t>(Buffer, kBookmarkFlag, static_cast<std::uint8_t>(Value));
+    TIBRowSlot(Buffer).SetBookmarkFlag(Value);
 }
 
 void TIBCustomDataSet::GetBookmarkData(TRecordBuffer Buffer, void* Data)
 {
-    const std::int32_t recordNumber = RecordNumberOf(Buffer);
+    const std::int32_t recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
     std::memcpy(Data, &recordNumber, sizeof recordNumber);
 }
 
@@ -674,7 +479,7 @@ void TIBCustomDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data)
 {
     std::int32_t recordNumber;
     std::memcpy(&recordNumber, Data, sizeof recordNumber);
-    SetRecordNumber(Buffer, recordNumber);
+    TIBRowSlot(Buffer).SetRecordNumber(recordNumber);
 }
 
 // ---------------------------------------------------------------- the row cache
@@ -716,7 +521,7 @@ void TIBCustomDataSet::ReadSlot(int RecordNumber, TRecordBuffer Buffer)
 
 void TIBCustomDataSet::WriteSlot(TRecordBuffer Buffer)
 {
-    const int recordNumber = RecordNumberOf(Buffer);
+    const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
     if (recordNumber < 0)
         return;
     std::memcpy(SlotAt(recordNumber), Buffer, static_cast<std::size_t>(FRecordBufferSize));
@@ -725,7 +530,7 @@ void TIBCustomDataSet::WriteSlot(TRecordBuffer Buffer)
 
 void TIBCustomDataSet::ReadOldValues(int RecordNumber, TRecordBuffer Buffer)
 {
-    if (RecordNumber >= 0 && RecordNumber == RecordNumberOf(FOldBuffer.get()))
+    if (RecordNumber >= 0 && RecordNumber == TIBConstRowSlot(FOldBuffer.get()).RecordNumber())
         std::memcpy(Buffer, FOldBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
     else if (RecordNumber >= 0)
         ReadSlot(RecordNumber, Buffer);
@@ -753,7 +558,7 @@ bool TIBCustomDataSet::TakeInsertedRow(const std::byte* Slot)
         const std::byte* inserted =
             FBufferCache.Data() + static_cast<std::size_t>(*it) * static_cast<std::size_t>(FRecordBufferSize);
         if (std::all_of(FIdentityColumns.begin(), FIdentityColumns.end(),
-                        [&](int column) { return SameCell(Slot, inserted, column); })) {
+                        [&](int column) { return SameCell(TIBConstRowSlot(Slot), TIBConstRowSlot(inserted), column); })) {
             FInsertedBeforeEnd.erase(it);
             return true;
         }
@@ -768,22 +573,23 @@ void TIBCustomDataSet::LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumb
     // every cell null; only the values are filled in below.
     if (fromSelect)
         std::memcpy(Slot, FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-    Put<std::uint8_t>(Slot, kBookmarkFlag, static_cast<std::uint8_t>(bfCurrent));
-    SetRecordNumber(Slot, RecordNumber);
-    SetUpdateStatus(Slot, usUnmodified);
-    SetCachedUpdateStatus(Slot, cusUnmodified);
-    Put<std::int32_t>(Slot, kSavedOffset, -1);
+    const TIBRowSlot slot(Slot);
+    slot.SetBookmarkFlag(bfCurrent);
+    slot.SetRecordNumber(RecordNumber);
+    slot.SetUpdateStatus(usUnmodified);
+    slot.SetCachedUpdateStatus(cusUnmodified);
+    slot.SetSavedOffset(-1);
     if (BlobFieldCount() > 0)
         std::memset(Slot + FRecordSize + CalcFieldsSize(), 0, static_cast<std::size_t>(4 * BlobFieldCount()));
 
     TIBXSQLDA* row = Query->Current();
+    const int selectColumns = static_cast<int>(FCellKinds.size());
     if (fromSelect) {
-        for (std::size_t column = 0; column < FColumns.size(); ++column)
-            FillCell(Slot, FColumns[column], row->Vars(static_cast<int>(column)));
+        for (int column = 0; column < selectColumns; ++column)
+            TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, row->Vars(column));
         return;
     }
     // Another statement's columns go to the select's columns of the same name.
-    const int selectColumns = static_cast<int>(FColumns.size());
     int loaded = 0;
     for (int j = 0; j < row->Count() && loaded < selectColumns; ++j) {
         TIBXSQLVAR* var = row->Vars(j);
@@ -791,207 +597,43 @@ void TIBCustomDataSet::LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumb
         if (column < 0)
             continue;
         ++loaded;
-        const TColumnLayout& layout = FColumns[static_cast<std::size_t>(column)];
-        Put<std::uint8_t>(Slot, layout.Descriptor + kIsNull, 1);
-        Put<std::int32_t>(Slot, layout.Descriptor + kDataLength, 0);
-        FillCell(Slot, layout, var);
-    }
-}
-
-void TIBCustomDataSet::FillCell(std::byte* Slot, const TColumnLayout& Column, TIBXSQLVAR* Var)
-{
-    const int d = Column.Descriptor;
-    Put<std::uint8_t>(Slot, d + kNullable, Var->IsNullable() ? 1 : 0);
-    if (Var->IsNull())
-        return; // the descriptor says null already
-    Put<std::uint8_t>(Slot, d + kIsNull, 0);
-    std::byte* cell = Slot + Column.DataOffset;
-    switch (Column.Kind) {
-    case TCellKind::Text: {
-        // The cell keeps the column's characters; the extra room is for overlong edits.
-        const int chars = Var->AsStringInto(reinterpret_cast<char16_t*>(cell), Column.DataSize / 2 - 1);
-        Put<std::int32_t>(Slot, d + kDataLength, 2 * chars);
-        break;
-    }
-    case TCellKind::Double:
-    case TCellKind::ScaledDouble: {
-        const double v = Var->AsDouble();
-        std::memcpy(cell, &v, sizeof v);
-        break;
-    }
-    case TCellKind::Int32: {
-        // Whole INTEGER and SMALLINT values are read as stored.
-        const TSQLVAR_V1* data = Var->Data();
-        std::int32_t v;
-        if (data->SqlDef() == SQL_LONG && data->SqlScale() == 0) {
-            std::memcpy(&v, data->SqlData(), sizeof v);
-        } else if (data->SqlDef() == SQL_SHORT && data->SqlScale() == 0) {
-            std::int16_t narrow;
-            std::memcpy(&narrow, data->SqlData(), sizeof narrow);
-            v = narrow;
-        } else {
-            v = Var->AsLong();
-        }
-        std::memcpy(cell, &v, sizeof v);
-        break;
-    }
-    case TCellKind::Currency: {
-        const std::int64_t v = Var->AsCurrency();
-        std::memcpy(cell, &v, sizeof v);
-        break;
-    }
-    case TCellKind::Bcd: {
-        TBcd bcd{};
-        const int scale = Get<std::int16_t>(Slot, d + kScale);
-        const bool integer = Var->SQLType() == SQL_SHORT || Var->SQLType() == SQL_LONG || Var->SQLType() == SQL_INT64;
-        const QString text = integer ? ScaledDecimalText(StoredInteger(Var), Var->Data()->SqlScale())
-                                     : QString::number(Var->AsDouble(), 'f', -scale);
-        if (!TFMTBCDField::DecimalTextToBcd(text, -scale, bcd))
-            RaiseClientError(ceInvalidDataConversion);
-        std::memcpy(cell, bcd.data(), bcd.size());
-        break;
-    }
-    case TCellKind::Int64: {
-        const std::int64_t v = Var->AsInt64();
-        std::memcpy(cell, &v, sizeof v);
-        break;
-    }
-    case TCellKind::TimeStamp: {
-        double v = 0;
-        if (Var->SQLType() == SQL_TIMESTAMP) {
-            // Straight from the stored days and ten-thousandths of a second,
-            // so that the fraction survives into the cell.
-            const ISC_QUAD stamp = Get<ISC_QUAD>(reinterpret_cast<const std::byte*>(Var->AsPointer()), 0);
-            v = static_cast<double>(stamp.gds_quad_high + kModifiedJulianDayZero) * MSecsPerDay
-                + static_cast<double>(stamp.gds_quad_low) / 10.0;
-        } else {
-            v = TimeStampToMSecs(DateTimeToTimeStamp(Var->AsDateTime()));
-        }
-        std::memcpy(cell, &v, sizeof v);
-        break;
-    }
-    case TCellKind::Date: {
-        const std::int32_t v = DateTimeToTimeStamp(Var->AsDateTime()).Date;
-        std::memcpy(cell, &v, sizeof v);
-        break;
-    }
-    case TCellKind::Time: {
-        // Milliseconds in the first four bytes; the tenths of a millisecond
-        // Firebird also keeps in the next four, which the field never reads.
-        std::int32_t v[2] = {DateTimeToTimeStamp(Var->AsDateTime()).Time, 0};
-        if (Var->SQLType() == SQL_TYPE_TIME) {
-            const ISC_TIME ticks = Get<ISC_TIME>(reinterpret_cast<const std::byte*>(Var->AsPointer()), 0);
-            v[0] = static_cast<std::int32_t>(ticks / 10);
-            v[1] = static_cast<std::int32_t>(ticks % 10);
-        }
-        std::memcpy(cell, v, sizeof v);
-        break;
-    }
-    case TCellKind::Boolean: {
-        const std::int16_t v = Var->AsBoolean() ? 1 : 0;
-        std::memcpy(cell, &v, sizeof v);
-        break;
-    }
-    case TCellKind::Raw:
-        std::memcpy(cell, Var->AsPointer(), static_cast<std::size_t>(std::min(Column.DataSize, Var->Data()->DataSize())));
-        break;
+        slot.SetIsNull(column, true);
+        slot.SetDataLength(column, 0);
+        TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, var);
     }
 }
 
 bool TIBCustomDataSet::IsVisible(TRecordBuffer Buffer) const
 {
-    const TCachedUpdateStatus cached = CachedUpdateStatusOf(Buffer);
+    const TCachedUpdateStatus cached = TIBConstRowSlot(Buffer).CachedUpdateStatus();
     const bool inTypes = cached == cusUnmodified || cached == cusModified || cached == cusInserted;
-    return inTypes && !(cached == cusUnmodified && UpdateStatusOf(Buffer) == usDeleted);
+    return inTypes && !(cached == cusUnmodified && TIBConstRowSlot(Buffer).UpdateStatus() == usDeleted);
 }
 
 // ---------------------------------------------------------------- reading rows
 
 TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool)
 {
-    // A row that fails to load is reported and skipped; the position stays
-    // where it was, so that the rows after it remain reachable.
     const int start = FCurrentRecord;
-    auto fetchRow = [&] {
-        try {
-            return FetchRow();
-        } catch (...) {
-            FCurrentRecord = start;
-            throw;
-        }
-    };
     // Reading on from a pending new row reads the row it was inserted above.
     if (std::exchange(FOnNewRow, false) && GetMode == gmNext)
         --FCurrentRecord;
-    TGetResult result = grOK;
-    bool readSlot = false;
+    TGetResult result = grError;
     switch (GetMode) {
     case gmCurrent:
-        if (FCurrentRecord < 0) {
-            result = grBOF;
-        } else if (FCurrentRecord < FRecordCount) {
-            readSlot = true;
-        } else {
-            while (FCurrentRecord >= FRecordCount && fetchRow()) {
-            }
-            FCurrentRecord = FRecordCount - 1;
-            if (FCurrentRecord < 0)
-                result = grBOF;
-            else
-                readSlot = true;
-        }
+        result = GetCurrentRecord(start);
         break;
     case gmNext:
-        if (FCurrentRecord >= FRecordCount) {
-            FCurrentRecord = FRecordCount;
-            result = grEOF;
-        } else if (FCurrentRecord == FRecordCount - 1) {
-            ++FCurrentRecord;
-            if (fetchRow())
-                readSlot = true;
-            else
-                result = grEOF;
-        } else {
-            ++FCurrentRecord;
-            readSlot = true;
-        }
+        result = GetNextRecord(start);
         break;
     case gmPrior:
-        if (FCurrentRecord == 0) {
-            FCurrentRecord = -1;
-            result = grBOF;
-        } else if (FCurrentRecord >= 1 && FCurrentRecord <= FRecordCount) {
-            --FCurrentRecord;
-            readSlot = true;
-        } else if (FCurrentRecord == -1) {
-            result = grBOF;
-        } else {
-            result = grError;
-        }
+        result = GetPriorRecord();
         break;
     }
-    if (readSlot)
+    if (result == grOK) {
         ReadSlot(FCurrentRecord, Buffer);
-
-    // Deleted rows stay in the cache and are skipped in the direction of the read.
-    while (result == grOK && !IsVisible(Buffer)) {
-        if (GetMode == gmPrior) {
-            if (--FCurrentRecord < 0) {
-                FCurrentRecord = -1;
-                result = grBOF;
-                break;
-            }
-        } else {
-            ++FCurrentRecord;
-            if (FCurrentRecord >= FRecordCount && !fetchRow()) {
-                FCurrentRecord = FRecordCount;
-                result = grEOF;
-                break;
-            }
-        }
-        ReadSlot(FCurrentRecord, Buffer);
+        result = SkipHiddenRows(Buffer, GetMode, start);
     }
-
     if (result == grOK) {
         SetBookmarkFlag(Buffer, bfCurrent);
         GetCalcFields(Buffer);
@@ -1000,6 +642,78 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, b
         SetBookmarkFlag(Buffer, result == grBOF ? bfBOF : bfEOF);
     }
     return result;
+}
+
+bool TIBCustomDataSet::FetchRowFrom(int Start)
+{
+    // A row that fails to load is reported and skipped; the position goes
+    // back to where the read started, so that the rows after it remain
+    // reachable.
+    try {
+        return FetchRow();
+    } catch (...) {
+        FCurrentRecord = Start;
+        throw;
+    }
+}
+
+TGetResult TIBCustomDataSet::GetCurrentRecord(int Start)
+{
+    if (FCurrentRecord < 0)
+        return grBOF;
+    if (FCurrentRecord < FRecordCount)
+        return grOK;
+    // Beyond the rows fetched so far: the last row there is.
+    while (FCurrentRecord >= FRecordCount && FetchRowFrom(Start)) {
+    }
+    FCurrentRecord = FRecordCount - 1;
+    return FCurrentRecord < 0 ? grBOF : grOK;
+}
+
+TGetResult TIBCustomDataSet::GetNextRecord(int Start)
+{
+    if (FCurrentRecord >= FRecordCount) {
+        FCurrentRecord = FRecordCount;
+        return grEOF;
+    }
+    ++FCurrentRecord;
+    if (FCurrentRecord == FRecordCount)
+        return FetchRowFrom(Start) ? grOK : grEOF;
+    return grOK;
+}
+
+TGetResult TIBCustomDataSet::GetPriorRecord()
+{
+    if (FCurrentRecord == 0) {
+        FCurrentRecord = -1;
+        return grBOF;
+    }
+    if (FCurrentRecord >= 1 && FCurrentRecord <= FRecordCount) {
+        --FCurrentRecord;
+        return grOK;
+    }
+    return FCurrentRecord == -1 ? grBOF : grError;
+}
+
+TGetResult TIBCustomDataSet::SkipHiddenRows(TRecordBuffer Buffer, TGetMode GetMode, int Start)
+{
+    // Deleted rows stay in the cache and are skipped in the direction of the read.
+    while (!IsVisible(Buffer)) {
+        if (GetMode == gmPrior) {
+            if (--FCurrentRecord < 0) {
+                FCurrentRecord = -1;
+                return grBOF;
+            }
+        } else {
+            ++FCurrentRecord;
+            if (FCurrentRecord >= FRecordCount && !FetchRowFrom(Start)) {
+                FCurrentRecord = FRecordCount;
+                return grEOF;
+            }
+        }
+        ReadSlot(FCurrentRecord, Buffer);
+    }
+    return grOK;
 }
 
 void TIBCustomDataSet::InternalFirst()
@@ -1026,7 +740,7 @@ void TIBCustomDataSet::FetchAll()
 void TIBCustomDataSet::InternalSetToRecord(TRecordBuffer Buffer)
 {
     FOnNewRow = State() == dsInsert && GetBookmarkFlag(Buffer) == bfInserted && FInsertedAbove >= 0;
-    FCurrentRecord = FOnNewRow ? FInsertedAbove : RecordNumberOf(Buffer);
+    FCurrentRecord = FOnNewRow ? FInsertedAbove : TIBConstRowSlot(Buffer).RecordNumber();
 }
 
 void TIBCustomDataSet::InternalInsert()
@@ -1034,16 +748,16 @@ void TIBCustomDataSet::InternalInsert()
     // Insert gives the new row the bookmark of the row it pushed down;
     // Append marks it as standing after the last row.
     const TRecordBuffer row = ActiveBuffer();
-    FInsertedAbove = GetBookmarkFlag(row) == bfInserted ? RecordNumberOf(row) : -1;
+    FInsertedAbove = GetBookmarkFlag(row) == bfInserted ? TIBConstRowSlot(row).RecordNumber() : -1;
     FOnNewRow = false;
 }
 
 void TIBCustomDataSet::InternalInitRecord(TRecordBuffer Buffer)
 {
     std::memcpy(Buffer, FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-    SetUpdateStatus(Buffer, usInserted);
+    TIBRowSlot(Buffer).SetUpdateStatus(usInserted);
     SetBookmarkFlag(Buffer, bfInserted);
-    SetRecordNumber(Buffer, -1);
+    TIBRowSlot(Buffer).SetRecordNumber(-1);
 }
 
 bool TIBCustomDataSet::CanModify()
@@ -1094,7 +808,7 @@ int TIBCustomDataSet::RecordCount()
 int TIBCustomDataSet::RecNo()
 {
     const TRecordBuffer buffer = ActiveRowBuffer();
-    return buffer ? RecordNumberOf(buffer) + 1 : 0;
+    return buffer ? TIBConstRowSlot(buffer).RecordNumber() + 1 : 0;
 }
 
 bool TIBCustomDataSet::IsSequenced()
@@ -1105,7 +819,7 @@ bool TIBCustomDataSet::IsSequenced()
 TUpdateStatus TIBCustomDataSet::UpdateStatus()
 {
     const TRecordBuffer buffer = Active() ? ActiveRowBuffer() : nullptr;
-    return buffer ? UpdateStatusOf(buffer) : usUnmodified;
+    return buffer ? TIBConstRowSlot(buffer).UpdateStatus() : usUnmodified;
 }
 
 TDataSet::TFieldClass TIBCustomDataSet::GetFieldClass(TFieldType FieldType)
@@ -1139,7 +853,7 @@ TRecordBuffer TIBCustomDataSet::ActiveRowBuffer() const
         return IsEmpty() ? nullptr : ActiveBuffer();
     case dsOldValue: {
         TRecordBuffer active = ActiveBuffer();
-        if (active && FOldBuffer && RecordNumberOf(FOldBuffer.get()) == RecordNumberOf(active))
+        if (active && FOldBuffer && TIBConstRowSlot(FOldBuffer.get()).RecordNumber() == TIBConstRowSlot(active).RecordNumber())
             return FOldBuffer.get();
         return active;
     }
@@ -1158,16 +872,16 @@ bool TIBCustomDataSet::GetFieldData(TField* Field, void* Buffer, bool)
     const int column = Field->FieldNo() - 1;
     if (column < 0 || column >= FQSelect->FieldCount())
         return false;
-    const int d = Descriptor(column);
-    if (Get<std::uint8_t>(row, d + kIsNull))
+    const TIBConstRowSlot slot(row);
+    if (slot.IsNull(column))
         return false;
     if (!Buffer)
         return true;
-    const int size = Get<std::int32_t>(row, d + kDataSize);
-    const std::byte* cell = row + Get<std::int32_t>(row, d + kDataOffset);
-    const int type = Get<std::int16_t>(row, d + kSqlType);
+    const int size = slot.DataSize(column);
+    const std::byte* cell = slot.Cell(column);
+    const int type = slot.SqlType(column);
     if (type == SQL_VARYING || type == SQL_TEXT) {
-        const int length = Get<std::int32_t>(row, d + kDataLength);
+        const int length = slot.DataLength(column);
         const int fieldSize = Field->Size();
         // One character beyond the column is a pending edit too long to
         // post; it is read as it stands (the grid shows it) and refused by
@@ -1219,7 +933,7 @@ void TIBCustomDataSet::CheckEditState()
 void TIBCustomDataSet::ClaimNewRecordNumber(TRecordBuffer Buffer)
 {
     // A new row takes the slot after the last cached row once it has a value.
-    SetRecordNumber(Buffer, FRecordCount);
+    TIBRowSlot(Buffer).SetRecordNumber(FRecordCount);
     FCurrentRecord = FRecordCount;
 }
 
@@ -1239,19 +953,19 @@ void TIBCustomDataSet::SetFieldData(TField* Field, const void* Buffer, bool)
         ClaimNewRecordNumber(row);
     Field->Validate(Buffer);
     if (column >= 0 && column < FQSelect->FieldCount()) {
-        const int d = Descriptor(column);
-        const int size = Get<std::int32_t>(row, d + kDataSize);
-        std::byte* cell = row + Get<std::int32_t>(row, d + kDataOffset);
-        const int type = Get<std::int16_t>(row, d + kSqlType);
+        const TIBRowSlot slot(row);
+        const int size = slot.DataSize(column);
+        std::byte* cell = slot.Cell(column);
+        const int type = slot.SqlType(column);
         const bool text = type == SQL_VARYING || type == SQL_TEXT;
         const auto* textValue = static_cast<const char16_t*>(Buffer);
         if (!Buffer || (text && textValue[0] == 0)) {
             const auto* stringField = dynamic_cast<const TIBStringField*>(Field);
             if (Buffer && stringField && !stringField->EmptyAsNull()) {
-                Put<std::uint8_t>(row, d + kIsNull, 0);
-                Put<std::int32_t>(row, d + kDataLength, 0);
+                slot.SetIsNull(column, false);
+                slot.SetDataLength(column, 0);
             } else {
-                Put<std::uint8_t>(row, d + kIsNull, 1);
+                slot.SetIsNull(column, true);
             }
         } else {
             if (text) {
@@ -1260,13 +974,13 @@ void TIBCustomDataSet::SetFieldData(TField* Field, const void* Buffer, bool)
                     ++chars;
                 std::memset(cell, 0, static_cast<std::size_t>(size));
                 std::memcpy(cell, textValue, static_cast<std::size_t>(chars) * 2);
-                Put<std::int32_t>(row, d + kDataLength, 2 * chars);
+                slot.SetDataLength(column, 2 * chars);
             } else {
                 const int n = std::min(Field->DataSize(), size);
                 std::memset(cell, 0, static_cast<std::size_t>(size));
                 std::memcpy(cell, Buffer, static_cast<std::size_t>(n));
                 // A SMALLINT's field holds 16 bits; its cell holds the value as 32.
-                if (n == 2 && size == 4 && Get<std::int16_t>(row, d + kScale) == 0
+                if (n == 2 && size == 4 && slot.Scale(column) == 0
                     && (type == SQL_SHORT || type == SQL_LONG)) {
                     std::int16_t v;
                     std::memcpy(&v, Buffer, sizeof v);
@@ -1274,9 +988,9 @@ void TIBCustomDataSet::SetFieldData(TField* Field, const void* Buffer, bool)
                     std::memcpy(cell, &wide, sizeof wide);
                 }
             }
-            Put<std::uint8_t>(row, d + kIsNull, 0);
-            if (UpdateStatusOf(row) == usUnmodified)
-                SetUpdateStatus(row, State() == dsInsert ? usInserted : usModified);
+            slot.SetIsNull(column, false);
+            if (TIBConstRowSlot(row).UpdateStatus() == usUnmodified)
+                TIBRowSlot(row).SetUpdateStatus(State() == dsInsert ? usInserted : usModified);
             // A new row enters the cache when it is posted: until then rows
             // fetched meanwhile take the slots after the last cached row.
             if (State() != dsInsert)
@@ -1344,15 +1058,15 @@ void TIBCustomDataSet::InternalPost()
     TIBSQL* statement = nullptr;
     if (!inserting) {
         statement = FQModify;
-        if (CachedUpdateStatusOf(row) == cusUnmodified) {
-            SetCachedUpdateStatus(row, cusModified);
-            SetUpdateStatus(row, usModified);
+        if (TIBConstRowSlot(row).CachedUpdateStatus() == cusUnmodified) {
+            TIBRowSlot(row).SetCachedUpdateStatus(cusModified);
+            TIBRowSlot(row).SetUpdateStatus(usModified);
         }
     } else {
         statement = FQInsert;
-        SetUpdateStatus(row, usInserted);
-        SetCachedUpdateStatus(row, cusInserted);
-        SetRecordNumber(row, FRecordCount);
+        TIBRowSlot(row).SetUpdateStatus(usInserted);
+        TIBRowSlot(row).SetCachedUpdateStatus(cusInserted);
+        TIBRowSlot(row).SetRecordNumber(FRecordCount);
         WriteSlot(row);
         FCurrentRecord = FRecordCount;
     }
@@ -1373,13 +1087,13 @@ void TIBCustomDataSet::ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer)
     // deleted meanwhile. The post fails and the edit stays pending.
     if (Statement == FQModify && FRowsAffected == 0)
         RowNotWritten(Statement, Buffer);
-    SetUpdateStatus(Buffer, usUnmodified);
-    SetCachedUpdateStatus(Buffer, cusUnmodified);
+    TIBRowSlot(Buffer).SetUpdateStatus(usUnmodified);
+    TIBRowSlot(Buffer).SetCachedUpdateStatus(cusUnmodified);
     SetModified(false);
     WriteSlot(Buffer);
     // The row is now as written: later OLD_ values come from it, not from
     // the snapshot taken before the edit.
-    SetRecordNumber(FOldBuffer.get(), -1);
+    TIBRowSlot(FOldBuffer.get()).SetRecordNumber(-1);
     if ((FForcedRefresh || FNeedsRefresh) && (FLiveMode & lmRefresh)) {
         // The write went through; a failing refresh must not undo the post
         // (the row would return to its old values on the next move).
@@ -1464,8 +1178,8 @@ void TIBCustomDataSet::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
         TRecordBuffer source = Buffer;
         if (from.Old) {
             if (!oldValues) {
-                const int recordNumber = RecordNumberOf(Buffer);
-                if (recordNumber >= 0 && recordNumber == RecordNumberOf(FOldBuffer.get())) {
+                const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
+                if (recordNumber >= 0 && recordNumber == TIBConstRowSlot(FOldBuffer.get()).RecordNumber()) {
                     oldValues = FOldBuffer.get();
                 } else {
                     ReadOldValues(recordNumber, FTempBuffer.get());
@@ -1476,70 +1190,11 @@ void TIBCustomDataSet::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
         }
         // Every buffer has the model row's layout: the column's kind and
         // place were settled at opening.
-        const TColumnLayout& layout = FColumns[static_cast<std::size_t>(from.Column)];
-        const int d = layout.Descriptor;
-        if (Get<std::uint8_t>(source, d + kIsNull)) {
+        const TIBConstRowSlot slot(source);
+        if (slot.IsNull(from.Column))
             param->SetIsNull(true);
-            continue;
-        }
-        // Every setter below marks the parameter not null, but for the
-        // boolean one, which writes its value alone.
-        const std::byte* cell = source + layout.DataOffset;
-        switch (layout.Kind) {
-        case TCellKind::Text: {
-            // The cell's text is lent to the setter, not copied.
-            const int length = std::min(Get<std::int32_t>(source, d + kDataLength), layout.DataSize);
-            param->SetAsString(QString::fromRawData(reinterpret_cast<const QChar*>(cell), length / 2));
-            break;
-        }
-        case TCellKind::Double:
-        case TCellKind::ScaledDouble:
-            param->SetAsDouble(Get<double>(cell, 0));
-            break;
-        case TCellKind::Int32:
-            param->SetAsLong(Get<std::int32_t>(cell, 0));
-            break;
-        case TCellKind::Currency:
-            param->SetAsCurrency(Get<std::int64_t>(cell, 0));
-            break;
-        case TCellKind::Bcd: {
-            TBcd bcd;
-            std::memcpy(bcd.data(), cell, bcd.size());
-            std::int64_t value = 0;
-            int places = 0;
-            BcdToScaled(bcd, &value, &places);
-            param->SetAsBcd(value, places);
-            break;
-        }
-        case TCellKind::Int64:
-            param->SetAsInt64(Get<std::int64_t>(cell, 0));
-            break;
-        case TCellKind::TimeStamp: {
-            // Day and time apart, keeping the fraction of a millisecond.
-            const double msecs = Get<double>(cell, 0);
-            const double day = std::floor(msecs / MSecsPerDay);
-            const double days = day - DateDelta;
-            const double time = (msecs - day * MSecsPerDay) / MSecsPerDay;
-            param->SetAsDateTime(days < 0 ? days - time : days + time);
-            break;
-        }
-        case TCellKind::Date:
-            param->SetAsDate(TimeStampToDateTime(TTimeStamp{0, Get<std::int32_t>(cell, 0)}));
-            break;
-        case TCellKind::Time: {
-            const TDateTime time = TimeStampToDateTime(TTimeStamp{Get<std::int32_t>(cell, 0), 1});
-            const double tenths = Get<std::int32_t>(cell, 4) / (MSecsPerDay * 10.0);
-            param->SetAsTime(time < 0 ? time - tenths : time + tenths);
-            break;
-        }
-        case TCellKind::Boolean:
-            param->SetIsNull(false);
-            param->SetAsBoolean(Get<std::int16_t>(cell, 0) == 1);
-            break;
-        case TCellKind::Raw:
-            param->SetAsQuad(Get<ISC_QUAD>(cell, 0));
-            break;
-        }
+        else
+            TIBCellRules::Bind(FCellKinds[static_cast<std::size_t>(from.Column)], slot, from.Column, param);
     }
 }
 
@@ -1568,7 +1223,7 @@ bool TIBCustomDataSet::ReadStoredRow(TRecordBuffer Row, QString* Description)
     bool found = false;
     try {
         if (FQRefresh->Next()) {
-            LoadRow(FQRefresh, Row, RecordNumberOf(Row));
+            LoadRow(FQRefresh, Row, TIBConstRowSlot(Row).RecordNumber());
             found = true;
         }
     } catch (...) {
@@ -1593,10 +1248,10 @@ void TIBCustomDataSet::InternalCancel()
     } else if (State() == dsInsert) {
         // Cancelling resumes from the new row's own number, as before it was posted.
         if (std::exchange(FOnNewRow, false))
-            FCurrentRecord = RecordNumberOf(row);
+            FCurrentRecord = TIBConstRowSlot(row).RecordNumber();
         std::memcpy(row, FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-        SetUpdateStatus(row, usDeleted);
-        SetCachedUpdateStatus(row, cusUnmodified);
+        TIBRowSlot(row).SetUpdateStatus(usDeleted);
+        TIBRowSlot(row).SetCachedUpdateStatus(cusUnmodified);
         SetBookmarkFlag(row, bfEOF);
     }
 }
@@ -1621,8 +1276,8 @@ void TIBCustomDataSet::InternalDelete()
             FDeleteError = std::current_exception();
         }
     }
-    SetUpdateStatus(row, usDeleted);
-    SetCachedUpdateStatus(row, cusUnmodified);
+    TIBRowSlot(row).SetUpdateStatus(usDeleted);
+    TIBRowSlot(row).SetCachedUpdateStatus(cusUnmodified);
     WriteSlot(row);
     ++FDeletedRecords;
 }
@@ -1642,7 +1297,7 @@ void TIBCustomDataSet::RowNotWritten(TIBSQL* Statement, TRecordBuffer Buffer)
         RaiseClientError(deleting ? ceRowNotDeleted : ceRowNotUpdated, {BoundRowDescription(Statement, true)});
     const QString verb = deleting ? QStringLiteral("deleted") : QStringLiteral("updated");
     // The row as it was shown, read again by its key.
-    const int recordNumber = RecordNumberOf(Buffer);
+    const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
     TRecordBuffer stored = FStoredBuffer.get();
     ReadOldValues(recordNumber, stored);
     const TSlot shown = CopyOfSlot(stored);
@@ -1651,9 +1306,9 @@ void TIBCustomDataSet::RowNotWritten(TIBSQL* Statement, TRecordBuffer Buffer)
         // Gone: the row leaves the record set. An edit is dropped by the
         // post (see Post) through a snapshot that is already deleted.
         if (!deleting && recordNumber >= 0) {
-            SetUpdateStatus(FOldBuffer.get(), usDeleted);
-            SetCachedUpdateStatus(FOldBuffer.get(), cusUnmodified);
-            SetRecordNumber(FOldBuffer.get(), recordNumber);
+            TIBRowSlot(FOldBuffer.get()).SetUpdateStatus(usDeleted);
+            TIBRowSlot(FOldBuffer.get()).SetCachedUpdateStatus(cusUnmodified);
+            TIBRowSlot(FOldBuffer.get()).SetRecordNumber(recordNumber);
             ++FDeletedRecords;
         }
         RaiseClientError(ceRowDeletedMeanwhile, {description, verb});
@@ -1666,9 +1321,9 @@ void TIBCustomDataSet::RowNotWritten(TIBSQL* Statement, TRecordBuffer Buffer)
         // What the operator typed stays pending over the stored values;
         // every other column, and the old values a repeated post compares,
         // become the stored ones.
-        for (int column = 0; column < static_cast<int>(FColumns.size()); ++column)
-            if (SameCell(Buffer, shown.get(), column))
-                CopyCell(Buffer, stored, column);
+        for (int column = 0; column < static_cast<int>(FCellKinds.size()); ++column)
+            if (SameCell(TIBConstRowSlot(Buffer), TIBConstRowSlot(shown.get()), column))
+                CopyCell(TIBRowSlot(Buffer), TIBConstRowSlot(stored), column);
         std::memcpy(FOldBuffer.get(), stored, static_cast<std::size_t>(FRecordBufferSize));
         WriteSlot(Buffer);
     }

@@ -13,6 +13,7 @@
 
 #include "ibclient/base/TGrowingBlock.h"
 #include "ibclient/dataset/TDataSet.h"
+#include "ibclient/ibdataset/TIBCellRules.h"
 #include "ibclient/sql/TIBSQL.h"
 
 #include <cstdint>
@@ -29,14 +30,6 @@ class TIBXSQLVAR;
 
 enum TLiveModeFlag : unsigned { lmInsert = 1, lmModify = 2, lmDelete = 4, lmRefresh = 8 };
 using TLiveModes = unsigned;
-
-enum TCachedUpdateStatus : std::uint8_t {
-    cusUnmodified = 0,
-    cusModified = 1,
-    cusInserted = 2,
-    cusDeleted = 3,
-    cusUninserted = 4
-};
 
 class TIBCustomDataSet : public TDataSet {
 public:
@@ -140,17 +133,6 @@ private:
     };
     using TSlot = std::unique_ptr<std::byte, TFree>;
 
-    // What a cell holds, decided once per column at opening from its type,
-    // scale and field.
-    enum class TCellKind { Text, Double, Int32, Currency, ScaledDouble, Bcd, Int64, TimeStamp, Date, Time, Boolean, Raw };
-    static TCellKind KindOf(int Type, int Scale, bool FloatField);
-    // Where a column's descriptor and cell lie in every slot.
-    struct TColumnLayout {
-        TCellKind Kind;
-        int Descriptor;
-        int DataOffset;
-        int DataSize;
-    };
     // Which select column a parameter of a write statement takes its value
     // from, and whether from the row's old values.
     struct TParamSource {
@@ -165,7 +147,6 @@ private:
     // "NAME = value, ..." of the statement's parameters as bound, the OLD_
     // ones or the others: the row it looked for.
     QString BoundRowDescription(TIBSQL* Statement, bool OldValues);
-    void FillCell(std::byte* Slot, const TColumnLayout& Column, TIBXSQLVAR* Var);
 
     // Opening helpers.
     void CheckConnection();
@@ -186,6 +167,16 @@ private:
     // The old values of a row: the cached slot, or the edit snapshot for the same row.
     void ReadOldValues(int RecordNumber, TRecordBuffer Buffer);
     bool FetchRow();
+    // FetchRow for a read that started at record Start, back there on failure.
+    bool FetchRowFrom(int Start);
+    // GetRecord per mode: each moves FCurrentRecord and answers grOK when
+    // the row there is to be read, else why there is none.
+    TGetResult GetCurrentRecord(int Start);
+    TGetResult GetNextRecord(int Start);
+    TGetResult GetPriorRecord();
+    // Moves past deleted rows in the direction of the read, reading each
+    // row reached into Buffer.
+    TGetResult SkipHiddenRows(TRecordBuffer Buffer, TGetMode GetMode, int Start);
     // Whether a fetched row is one this record set inserted while the cursor
     // was open (the cursor returns such rows too); each is recognised once.
     bool TakeInsertedRow(const std::byte* Slot);
@@ -239,7 +230,8 @@ private:
     // The row as read again by its key.
     TSlot FStoredBuffer;
     std::vector<int> FMappedFieldPosition;
-    std::vector<TColumnLayout> FColumns;
+    // Each select column's kind of cell, settled at opening.
+    std::vector<TCellKind> FCellKinds;
     // Parameter sources per write statement, with the PrepareCount of the
     // statement and of the select they were worked out for.
     struct TStatementParams {

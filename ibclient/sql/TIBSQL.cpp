@@ -378,6 +378,33 @@ void TIBSQL::Prepare()
     FBase->CheckTransaction();
     if (FPrepared)
         return;
+    ProcessText();
+    try {
+        AllocateAndPrepare();
+        FSQLType = ReadStatementType();
+        switch (FSQLType) {
+        case SQLGetSegment: case SQLPutSegment: case SQLStartTransaction:
+            FreeHandle();
+            RaiseClientError(ceNotPermitted);
+        case SQLSelect: case SQLInsert: case SQLUpdate: case SQLDelete: case SQLDDL: case SQLExecProcedure:
+        case SQLCommit: case SQLRollback: case SQLSelectForUpdate: case SQLSetGenerator:
+            DescribeParams();
+            if (FSQLType == SQLSelect || FSQLType == SQLExecProcedure || FSQLType == SQLSelectForUpdate)
+                DescribeColumns();
+            break;
+        default:
+            break;
+        }
+        FPrepared = true;
+        ++FPrepareCount;
+    } catch (...) {
+        FreeStatement(false);
+        throw;
+    }
+}
+
+void TIBSQL::ProcessText()
+{
     const QString text = FSQL.Text();
     if (text.isEmpty())
         RaiseClientError(ceEmptyQuery);
@@ -398,80 +425,72 @@ void TIBSQL::Prepare()
     }
     if (FProcessedSQL.isEmpty())
         RaiseClientError(ceEmptyQuery);
+}
 
-    try {
-        Call(FGDSLibrary->isc_dsql_alloc_statement2(ThreadStatusVector(), DBHandle(), &FHandle), true);
-        TIBDatabase* database = Database();
-        const QByteArray statement = database->CharacterSetCodePage() != 0
-                                         ? database->Codec().Encode(FProcessedSQL)
-                                         : TCodePage::EncodeSystem(FProcessedSQL);
-        Call(FGDSLibrary->isc_dsql_prepare(ThreadStatusVector(), TRHandle(), &FHandle, 0, statement.constData(),
-                                           static_cast<unsigned short>(SQLDialect()), nullptr),
+void TIBSQL::AllocateAndPrepare()
+{
+    Call(FGDSLibrary->isc_dsql_alloc_statement2(ThreadStatusVector(), DBHandle(), &FHandle), true);
+    TIBDatabase* database = Database();
+    const QByteArray statement = database->CharacterSetCodePage() != 0
+                                     ? database->Codec().Encode(FProcessedSQL)
+                                     : TCodePage::EncodeSystem(FProcessedSQL);
+    Call(FGDSLibrary->isc_dsql_prepare(ThreadStatusVector(), TRHandle(), &FHandle, 0, statement.constData(),
+                                       static_cast<unsigned short>(SQLDialect()), nullptr),
+         true);
+}
+
+TIBSQLTypes TIBSQL::ReadStatementType()
+{
+    const char typeItem[] = {isc_info_sql_stmt_type};
+    std::array<char, 8> reply{};
+    Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), &FHandle, 1, typeItem,
+                                        static_cast<short>(reply.size()), reply.data()),
+         true);
+    if (static_cast<unsigned char>(reply[0]) != isc_info_sql_stmt_type)
+        RaiseClientError(ceUnknownError);
+    const int length = static_cast<int>(FGDSLibrary->isc_vax_integer(&reply[1], 2));
+    if (length <= 0 || length > 4 || 3 + length > static_cast<int>(reply.size()))
+        RaiseClientError(ceUnknownError);
+    return static_cast<TIBSQLTypes>(FGDSLibrary->isc_vax_integer(&reply[3], static_cast<short>(length)) & 0xFF);
+}
+
+void TIBSQL::DescribeParams()
+{
+    if (XSQLDA* params = FSQLParams->AsXSQLDA()) {
+        Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), &FHandle,
+                                                 static_cast<unsigned short>(SQLDialect()), params),
              true);
-
-        const char typeItem[] = {isc_info_sql_stmt_type};
-        std::array<char, 8> reply{};
-        Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), &FHandle, 1, typeItem,
-                                            static_cast<short>(reply.size()), reply.data()),
-             true);
-        if (static_cast<unsigned char>(reply[0]) != isc_info_sql_stmt_type)
-            RaiseClientError(ceUnknownError);
-        const int length = static_cast<int>(FGDSLibrary->isc_vax_integer(&reply[1], 2));
-        if (length <= 0 || length > 4 || 3 + length > static_cast<int>(reply.size()))
-            RaiseClientError(ceUnknownError);
-        FSQLType = static_cast<TIBSQLTypes>(
-            FGDSLibrary->isc_vax_integer(&reply[3], static_cast<short>(length)) & 0xFF);
-
-        switch (FSQLType) {
-        case SQLGetSegment: case SQLPutSegment: case SQLStartTransaction:
-            FreeHandle();
-            RaiseClientError(ceNotPermitted);
-        case SQLSelect: case SQLInsert: case SQLUpdate: case SQLDelete: case SQLDDL: case SQLExecProcedure:
-        case SQLCommit: case SQLRollback: case SQLSelectForUpdate: case SQLSetGenerator:
-            if (XSQLDA* params = FSQLParams->AsXSQLDA()) {
-                Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), &FHandle,
-                                                         static_cast<unsigned short>(SQLDialect()), params),
-                     true);
-                CheckParameterCount(params->sqld);
-                FSQLParams->PrepareBuffers();
-            } else {
-                // No parameters listed: the server must see no marker either.
-                XSQLDA probe{};
-                probe.version = SQLDA_VERSION1;
-                probe.sqln = 1;
-                Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), &FHandle,
-                                                         static_cast<unsigned short>(SQLDialect()), &probe),
-                     true);
-                CheckParameterCount(probe.sqld);
-            }
-            if (FSQLType == SQLSelect || FSQLType == SQLExecProcedure || FSQLType == SQLSelectForUpdate) {
-                FSQLRecord->SetCount(1);
-                Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), &FHandle,
-                                                    static_cast<unsigned short>(SQLDialect()),
-                                                    FSQLRecord->AsXSQLDA()),
-                     true);
-                const int described = FSQLRecord->AsXSQLDA()->sqld;
-                if (described > FSQLRecord->AsXSQLDA()->sqln) {
-                    FSQLRecord->SetCount(described);
-                    Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), &FHandle,
-                                                        static_cast<unsigned short>(SQLDialect()),
-                                                        FSQLRecord->AsXSQLDA()),
-                         true);
-                } else if (described == 0) {
-                    FSQLRecord->SetCount(0);
-                }
-                FSQLRecord->PrepareBuffers();
-            }
-            break;
-        default:
-            break;
-        }
-        FPrepared = true;
-        ++FPrepareCount;
-    } catch (...) {
-        FreeStatement(false);
-        throw;
+        CheckParameterCount(params->sqld);
+        FSQLParams->PrepareBuffers();
+        return;
     }
+    // No parameters listed: the server must see no marker either.
+    XSQLDA probe{};
+    probe.version = SQLDA_VERSION1;
+    probe.sqln = 1;
+    Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), &FHandle,
+                                             static_cast<unsigned short>(SQLDialect()), &probe),
+         true);
+    CheckParameterCount(probe.sqld);
+}
+
+void TIBSQL::DescribeColumns()
+{
+    FSQLRecord->SetCount(1);
+    Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), &FHandle, static_cast<unsigned short>(SQLDialect()),
+                                        FSQLRecord->AsXSQLDA()),
+         true);
+    // Described with room for one column first; again with room for all.
+    const int described = FSQLRecord->AsXSQLDA()->sqld;
+    if (described > FSQLRecord->AsXSQLDA()->sqln) {
+        FSQLRecord->SetCount(described);
+        Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), &FHandle,
+                                            static_cast<unsigned short>(SQLDialect()), FSQLRecord->AsXSQLDA()),
+             true);
+    } else if (described == 0) {
+        FSQLRecord->SetCount(0);
+    }
+    FSQLRecord->PrepareBuffers();
 }
 
 void TIBSQL::CheckParameterCount(int Described) const

@@ -138,6 +138,14 @@ public:
     const TCodePage* MessageCodePage() const;
 
 private:
+    // The steps of Prepare: the text as sent (named parameters converted),
+    // the statement allocated and prepared, its type read, its parameters
+    // and result columns described.
+    void ProcessText();
+    void AllocateAndPrepare();
+    TIBSQLTypes ReadStatementType();
+    void DescribeParams();
+    void DescribeColumns();
     // Fails the prepare when the server describes another number of
     // parameters than the area holds.
     void CheckParameterCount(int Described) const;

@@ -1,0 +1,26 @@
+// TIBCellRules: the rules of each kind of cell in a row slot, kept together
+// per kind: how many bytes its cell reserves, how a fetched value fills it,
+// and how its value is bound as a parameter of a write statement. The kind
+// of a column is decided once at opening from its type, scale and field.
+#pragma once
+
+#include "ibclient/ibdataset/TIBRowSlot.h"
+
+class TIBXSQLVAR;
+
+enum class TCellKind { Text, Double, Int32, Currency, ScaledDouble, Bcd, Int64, TimeStamp, Date, Time, Boolean, Raw };
+
+class TIBCellRules {
+public:
+    // The kind of a column of SQL type Type (without the nullable bit) and
+    // Scale; FloatField when the column's field is a floating-point field.
+    static TCellKind KindOf(int Type, int Scale, bool FloatField);
+    // Bytes the cell of a column of kind Kind reserves in every slot.
+    static int CellSize(TCellKind Kind, const TIBXSQLVAR* Column);
+    // Fills Column's cell of Slot from Var: its nullable flag always, and
+    // when Var is not null its value and the not-null flag (a null leaves
+    // the descriptor as it is).
+    static void Fill(TCellKind Kind, TIBRowSlot Slot, int Column, TIBXSQLVAR* Var);
+    // Sets Param to the value of Column's cell of Slot, which is not null.
+    static void Bind(TCellKind Kind, TIBConstRowSlot Slot, int Column, TIBXSQLVAR* Param);
+};
