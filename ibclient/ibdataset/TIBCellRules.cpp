@@ -92,14 +92,21 @@ struct TTextCell {
     }
 };
 
-struct TDoubleCell {
-    static int Size(const TIBXSQLVAR*) { return 8; }
-    static void Fill(TIBRowSlot, int, std::byte* cell, TIBXSQLVAR* var) { WriteCell(cell, var->AsDouble()); }
+// A number stored in the cell as the getter answers it.
+template <class T, T (TIBXSQLVAR::*Get)() const, void (TIBXSQLVAR::*Set)(T)>
+struct TNumberCell {
+    static int Size(const TIBXSQLVAR*) { return sizeof(T); }
+    static void Fill(TIBRowSlot, int, std::byte* cell, TIBXSQLVAR* var) { WriteCell(cell, (var->*Get)()); }
     static void Bind(TIBConstRowSlot, int, const std::byte* cell, TIBXSQLVAR* param)
     {
-        param->SetAsDouble(ReadCell<double>(cell));
+        (param->*Set)(ReadCell<T>(cell));
     }
 };
+
+using TDoubleCell = TNumberCell<double, &TIBXSQLVAR::AsDouble, &TIBXSQLVAR::SetAsDouble>;
+// Ten-thousandths.
+using TCurrencyCell = TNumberCell<std::int64_t, &TIBXSQLVAR::AsCurrency, &TIBXSQLVAR::SetAsCurrency>;
+using TInt64Cell = TNumberCell<std::int64_t, &TIBXSQLVAR::AsInt64, &TIBXSQLVAR::SetAsInt64>;
 
 struct TInt32Cell {
     static int Size(const TIBXSQLVAR*) { return 4; }
@@ -125,15 +132,6 @@ struct TInt32Cell {
     }
 };
 
-struct TCurrencyCell {
-    static int Size(const TIBXSQLVAR*) { return 8; }
-    static void Fill(TIBRowSlot, int, std::byte* cell, TIBXSQLVAR* var) { WriteCell(cell, var->AsCurrency()); }
-    static void Bind(TIBConstRowSlot, int, const std::byte* cell, TIBXSQLVAR* param)
-    {
-        param->SetAsCurrency(ReadCell<std::int64_t>(cell));
-    }
-};
-
 struct TBcdCell {
     static int Size(const TIBXSQLVAR*) { return 34; }
     static void Fill(TIBRowSlot slot, int column, std::byte* cell, TIBXSQLVAR* var)
@@ -155,15 +153,6 @@ struct TBcdCell {
         int places = 0;
         BcdToScaled(bcd, &value, &places);
         param->SetAsBcd(value, places);
-    }
-};
-
-struct TInt64Cell {
-    static int Size(const TIBXSQLVAR*) { return 8; }
-    static void Fill(TIBRowSlot, int, std::byte* cell, TIBXSQLVAR* var) { WriteCell(cell, var->AsInt64()); }
-    static void Bind(TIBConstRowSlot, int, const std::byte* cell, TIBXSQLVAR* param)
-    {
-        param->SetAsInt64(ReadCell<std::int64_t>(cell));
     }
 };
 
@@ -300,6 +289,44 @@ const TRule& RuleFor(TCellKind kind)
 }
 
 } // namespace
+
+std::optional<TIBCellRules::TFieldShape> TIBCellRules::FieldShapeOf(const TIBXSQLVAR* Column, int Dialect,
+                                                                    bool FloatField)
+{
+    const TSQLVAR_V1* v = Column->Data();
+    const int type = v->SqlDef();
+    const int scale = v->SqlScale();
+    // A scaled column's precision counts one digit more when it has no
+    // digit before the point.
+    const int places = -scale;
+    const int precision = type != SQL_INT64 && v->SqlPrecision() == places ? v->SqlPrecision() + 1 : v->SqlPrecision();
+    switch (type) {
+    case SQL_VARYING: case SQL_TEXT:
+        return TFieldShape{ftWideString, v->SqlLen() / std::max(Column->CharSetSize(), 1), 0};
+    case SQL_DOUBLE: case SQL_FLOAT:
+        return TFieldShape{ftFloat, 0, 0};
+    case SQL_LONG: case SQL_SHORT: case SQL_INT64:
+        if (scale == 0)
+            return TFieldShape{type == SQL_LONG ? ftInteger : type == SQL_SHORT ? ftSmallint : ftLargeint, 0, 0};
+        if (scale >= -4 || type == SQL_SHORT)
+            return TFieldShape{ftBCD, places, precision};
+        if (FloatField || (type != SQL_INT64 && Dialect == 1))
+            return TFieldShape{ftFloat, 0, 0};
+        return TFieldShape{ftFMTBcd, places, precision};
+    case SQL_TIMESTAMP:
+        return TFieldShape{ftDateTime, 0, 0};
+    case SQL_TYPE_DATE:
+        return TFieldShape{ftDate, 0, 0};
+    case SQL_TYPE_TIME:
+        return TFieldShape{ftTime, 0, 0};
+    case SQL_BLOB:
+        return TFieldShape{v->SqlSubtype() == 1 ? ftMemo : ftBlob, 8, 0};
+    case SQL_BOOLEAN:
+        return TFieldShape{ftBoolean, 0, 0};
+    default:
+        return std::nullopt;
+    }
+}
 
 TCellKind TIBCellRules::KindOf(int Type, int Scale, bool FloatField)
 {

@@ -1,10 +1,14 @@
 // TIBCellRules: the rules of each kind of cell in a row slot, kept together
 // per kind: how many bytes its cell reserves, how a fetched value fills it,
-// and how its value is bound as a parameter of a write statement. The kind
-// of a column is decided once at opening from its type, scale and field.
+// and how its value is bound as a parameter of a write statement; and the
+// field definition a column gets. The kind of a column is decided once at
+// opening from its type, scale and field.
 #pragma once
 
+#include "ibclient/dataset/TField.h"
 #include "ibclient/ibdataset/TIBRowSlot.h"
+
+#include <optional>
 
 class TIBXSQLVAR;
 
@@ -12,6 +16,16 @@ enum class TCellKind { Text, Double, Int32, Currency, ScaledDouble, Bcd, Int64, 
 
 class TIBCellRules {
 public:
+    // What the field definition of a select column says.
+    struct TFieldShape {
+        TFieldType Type;
+        int Size;
+        int Precision;
+    };
+    // The definition of Column in a statement of SQL dialect Dialect;
+    // FloatField when a floating-point field stands for it already. None for
+    // arrays, D_FLOAT, quads and unknown types.
+    static std::optional<TFieldShape> FieldShapeOf(const TIBXSQLVAR* Column, int Dialect, bool FloatField);
     // The kind of a column of SQL type Type (without the nullable bit) and
     // Scale; FloatField when the column's field is a floating-point field.
     static TCellKind KindOf(int Type, int Scale, bool FloatField);

@@ -11,6 +11,7 @@
 #include "ibclient/sql/TIBXSQLVAR.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <utility>
 
@@ -209,76 +210,19 @@ void TIBCustomDataSet::BuildFieldDefs()
         TIBXSQLVAR* column = FQSelect->Fields(i);
         TSQLVAR* v = column->Data();
         const int type = v->SqlDef();
-        const int scale = v->SqlScale();
         const int position = i + 1;
         const TField* existing = FindField(QString::fromLocal8Bit(v->AliasName()));
         const bool floatAtPosition = existing && dynamic_cast<const TFloatField*>(existing);
-        TFieldType fieldType = ftUnknown;
-        int size = 0;
-        int precision = 0;
-        switch (type) {
-        case SQL_VARYING: case SQL_TEXT:
-            fieldType = ftWideString;
-            size = v->SqlLen() / std::max(column->CharSetSize(), 1);
-            break;
-        case SQL_DOUBLE: case SQL_FLOAT:
-            fieldType = ftFloat;
-            break;
-        case SQL_LONG: case SQL_SHORT:
-            if (scale == 0) {
-                fieldType = type == SQL_LONG ? ftInteger : ftSmallint;
-            } else if (scale >= -4 || type == SQL_SHORT) {
-                fieldType = ftBCD;
-                size = -scale;
-                precision = v->SqlPrecision() == size ? v->SqlPrecision() + 1 : v->SqlPrecision();
-            } else if (FQSelect->SQLDialect() == 1 || floatAtPosition) {
-                fieldType = ftFloat;
-            } else {
-                fieldType = ftFMTBcd;
-                size = -scale;
-                precision = v->SqlPrecision() == size ? v->SqlPrecision() + 1 : v->SqlPrecision();
-            }
-            break;
-        case SQL_INT64:
-            if (scale == 0) {
-                fieldType = ftLargeint;
-            } else if (scale >= -4) {
-                fieldType = ftBCD;
-                size = -scale;
-                precision = v->SqlPrecision();
-            } else if (floatAtPosition) {
-                fieldType = ftFloat;
-            } else {
-                fieldType = ftFMTBcd;
-                size = -scale;
-                precision = v->SqlPrecision();
-            }
-            break;
-        case SQL_TIMESTAMP:
-            fieldType = ftDateTime;
-            break;
-        case SQL_TYPE_DATE:
-            fieldType = ftDate;
-            break;
-        case SQL_TYPE_TIME:
-            fieldType = ftTime;
-            break;
-        case SQL_BLOB:
-            fieldType = v->SqlSubtype() == 1 ? ftMemo : ftBlob;
-            size = 8;
-            break;
-        case SQL_BOOLEAN:
-            fieldType = ftBoolean;
-            break;
-        default:
+        const std::optional<TIBCellRules::TFieldShape> shape =
+            TIBCellRules::FieldShapeOf(column, FQSelect->SQLDialect(), floatAtPosition);
+        if (!shape)
             continue; // ARRAY, D_FLOAT, QUAD and unknown codes get no definition
-        }
         const QString relation = QString::fromLocal8Bit(v->RelName()).trimmed();
         const QString columnName = QString::fromLocal8Bit(v->SqlName()).trimmed();
         const bool required = !(v->SqlType() & 1) && !relation.isEmpty();
-        TFieldDef* def = FieldDefs().AddFieldDef(QString::fromLocal8Bit(v->AliasName()), fieldType, size, required);
+        TFieldDef* def = FieldDefs().AddFieldDef(QString::fromLocal8Bit(v->AliasName()), shape->Type, shape->Size, required);
         def->SetFieldNo(position);
-        def->SetPrecision(precision);
+        def->SetPrecision(shape->Precision);
         TFieldAttributes attributes = def->Attributes();
         if (type == SQL_TEXT)
             attributes |= faFixed;
@@ -353,9 +297,7 @@ void TIBCustomDataSet::InternalOpen()
     FOpen = FQSelect->Open();
 
     LayoutModelRow();
-    FBufferChunkSize = static_cast<std::size_t>(FRecordBufferSize) * static_cast<std::size_t>(FBufferChunks);
-    FBufferCache.Grow(FBufferChunkSize);
-    FCacheSize = FBufferChunkSize;
+    FRowCache.Open(FRecordBufferSize, FBufferChunks);
     FRecordCount = 0;
     FDeletedRecords = 0;
     FOldBuffer = CopyOfSlot(FModelBuffer.get());
@@ -421,7 +363,7 @@ void TIBCustomDataSet::InternalClose()
     FOldBuffer.reset();
     FTempBuffer.reset();
     FStoredBuffer.reset();
-    FBufferCache.Free();
+    FRowCache.Free();
     FInsertedBeforeEnd.clear();
     FIdentityColumns.clear();
     FRefreshError = nullptr;
@@ -433,7 +375,6 @@ void TIBCustomDataSet::InternalClose()
     FRecordCount = 0;
     FDeletedRecords = 0;
     FRecordSize = 0;
-    FCacheSize = 0;
     BindFields(false);
     if (DefaultFields())
         DestroyFields();
@@ -493,39 +434,16 @@ TIBCustomDataSet::TSlot TIBCustomDataSet::CopyOfSlot(const std::byte* Slot) cons
     return copy;
 }
 
-void TIBCustomDataSet::GrowCache(std::size_t Position)
-{
-    std::size_t size = FCacheSize;
-    while (Position >= size)
-        size += FBufferChunkSize;
-    FBufferCache.Grow(size);
-    FCacheSize = size;
-}
-
-std::byte* TIBCustomDataSet::SlotAt(int RecordNumber)
-{
-    // Rows fetched so far and the one after them (a fetch or a new row in
-    // progress): any other number is a fault, not a reason to grow.
-    if (RecordNumber < 0 || RecordNumber > FRecordCount)
-        RaiseClientError(ceRowSlotOutOfRange, {RecordNumber, FRecordCount});
-    const std::size_t position = static_cast<std::size_t>(RecordNumber) * static_cast<std::size_t>(FRecordBufferSize);
-    AdjustCachePosition(position);
-    return FBufferCache.Data() + position;
-}
-
 void TIBCustomDataSet::ReadSlot(int RecordNumber, TRecordBuffer Buffer)
 {
-    std::memcpy(Buffer, SlotAt(RecordNumber), static_cast<std::size_t>(FRecordBufferSize));
-    AdjustCachePosition(static_cast<std::size_t>(RecordNumber + 1) * static_cast<std::size_t>(FRecordBufferSize));
+    FRowCache.Read(RecordNumber, FRecordCount, Buffer);
 }
 
 void TIBCustomDataSet::WriteSlot(TRecordBuffer Buffer)
 {
     const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
-    if (recordNumber < 0)
-        return;
-    std::memcpy(SlotAt(recordNumber), Buffer, static_cast<std::size_t>(FRecordBufferSize));
-    AdjustCachePosition(static_cast<std::size_t>(recordNumber + 1) * static_cast<std::size_t>(FRecordBufferSize));
+    if (recordNumber >= 0)
+        FRowCache.Write(recordNumber, FRecordCount, Buffer);
 }
 
 void TIBCustomDataSet::ReadOldValues(int RecordNumber, TRecordBuffer Buffer)
@@ -541,12 +459,12 @@ void TIBCustomDataSet::ReadOldValues(int RecordNumber, TRecordBuffer Buffer)
 bool TIBCustomDataSet::FetchRow()
 {
     while (FQSelect->Next()) {
-        std::byte* slot = SlotAt(FRecordCount);
+        std::byte* slot = FRowCache.SlotAt(FRecordCount, FRecordCount);
         LoadRow(FQSelect, slot, FRecordCount);
         if (TakeInsertedRow(slot))
             continue; // in the cache since its insert
         ++FRecordCount;
-        AdjustCachePosition(static_cast<std::size_t>(FRecordCount) * static_cast<std::size_t>(FRecordBufferSize));
+        FRowCache.Reach(FRecordCount);
         return true;
     }
     return false;
@@ -555,8 +473,7 @@ bool TIBCustomDataSet::FetchRow()
 bool TIBCustomDataSet::TakeInsertedRow(const std::byte* Slot)
 {
     for (auto it = FInsertedBeforeEnd.begin(); it != FInsertedBeforeEnd.end(); ++it) {
-        const std::byte* inserted =
-            FBufferCache.Data() + static_cast<std::size_t>(*it) * static_cast<std::size_t>(FRecordBufferSize);
+        const std::byte* inserted = FRowCache.CachedSlot(*it);
         if (std::all_of(FIdentityColumns.begin(), FIdentityColumns.end(),
                         [&](int column) { return SameCell(TIBConstRowSlot(Slot), TIBConstRowSlot(inserted), column); })) {
             FInsertedBeforeEnd.erase(it);
@@ -770,7 +687,7 @@ bool TIBCustomDataSet::CanModifyField(const TField* Field)
     if (!CanModify())
         return false;
     TIBSQL* statement = PostingStatement();
-    return !statement || WritesColumn(statement, Field->FieldNo() - 1);
+    return !statement || FParamSources.Writes(FQSelect, statement, Field->FieldNo() - 1);
 }
 
 TIBSQL* TIBCustomDataSet::PostingStatement()
@@ -791,13 +708,6 @@ TIBSQL* TIBCustomDataSet::PostingStatement()
     if (inserting)
         return (FLiveMode & lmInsert) && FQInsert->Prepared() ? FQInsert : nullptr;
     return (FLiveMode & lmModify) && FQModify->Prepared() ? FQModify : nullptr;
-}
-
-bool TIBCustomDataSet::WritesColumn(TIBSQL* Statement, int Column)
-{
-    const std::vector<TParamSource>& sources = ParamSources(Statement);
-    return std::any_of(sources.begin(), sources.end(),
-                       [Column](const TParamSource& from) { return !from.Old && from.Column == Column; });
 }
 
 int TIBCustomDataSet::RecordCount()
@@ -946,7 +856,7 @@ void TIBCustomDataSet::SetFieldData(TField* Field, const void* Buffer, bool)
     const int column = Field->FieldNo() - 1;
     if ((State() == dsEdit || State() == dsInsert) && column >= 0 && column < FQSelect->FieldCount()) {
         TIBSQL* statement = PostingStatement();
-        if (statement && !WritesColumn(statement, column))
+        if (statement && !FParamSources.Writes(FQSelect, statement, column))
             DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Field->DisplayName()));
     }
     if (State() == dsInsert && !Modified())
@@ -1107,51 +1017,8 @@ void TIBCustomDataSet::ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer)
 
 QString TIBCustomDataSet::BoundRowDescription(TIBSQL* Statement, bool OldValues)
 {
-    const std::vector<TParamSource>& sources = ParamSources(Statement);
-    TIBXSQLDA* params = Statement->Params();
-    QStringList parts;
-    for (int i = 0; i < params->Count(); ++i) {
-        const TParamSource& from = sources[static_cast<std::size_t>(i)];
-        if (from.Column < 0 || from.Old != OldValues)
-            continue;
-        TIBXSQLVAR* param = params->Vars(i);
-        parts.append(FQSelect->Fields(from.Column)->Name() + QStringLiteral(" = ")
-                     + (param->IsNull() ? QStringLiteral("null") : param->AsString()));
-    }
-    if (parts.isEmpty())
-        return QStringLiteral("number %1").arg(RecNo());
-    return parts.join(QStringLiteral(", "));
-}
-
-const std::vector<TIBCustomDataSet::TParamSource>& TIBCustomDataSet::ParamSources(TIBSQL* Statement)
-{
-    // Worked out once per prepare of the statement: the names do not change
-    // while it stays prepared.
-    auto known = std::find_if(FParamSources.begin(), FParamSources.end(),
-                              [Statement](const TStatementParams& p) { return p.Statement == Statement; });
-    if (known == FParamSources.end()) {
-        FParamSources.push_back({Statement, -1, -1, {}});
-        known = FParamSources.end() - 1;
-    }
-    if (known->PrepareCount != Statement->PrepareCount() || known->SelectPrepareCount != FQSelect->PrepareCount()) {
-        known->Sources.clear();
-        TIBXSQLDA* params = Statement->Params();
-        for (int i = 0; i < params->Count(); ++i) {
-            const QString name = params->Vars(i)->Name();
-            const bool oldPrefix = name.startsWith(QLatin1String("OLD_"));
-            int column = -1;
-            if (oldPrefix || name.startsWith(QLatin1String("NEW_")))
-                column = FQSelect->ColumnIndex(name.mid(4));
-            const bool old = oldPrefix && column >= 0;
-            // A real column named OLD_x or NEW_x, when x is none.
-            if (column < 0)
-                column = FQSelect->ColumnIndex(name);
-            known->Sources.push_back({column, old});
-        }
-        known->PrepareCount = Statement->PrepareCount();
-        known->SelectPrepareCount = FQSelect->PrepareCount();
-    }
-    return known->Sources;
+    const QString description = FParamSources.Describe(FQSelect, Statement, OldValues);
+    return description.isEmpty() ? QStringLiteral("number %1").arg(RecNo()) : description;
 }
 
 void TIBCustomDataSet::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
@@ -1161,12 +1028,12 @@ void TIBCustomDataSet::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
     if (!Statement->Prepared())
         Statement->Prepare();
     TIBXSQLDA* params = Statement->Params();
-    const std::vector<TParamSource>& sources = ParamSources(Statement);
+    const std::vector<TIBParamSources::TParamSource>& sources = FParamSources.Of(FQSelect, Statement);
     // The old values: the edit snapshot when it is this row's, else the
     // row as cached, read once for all OLD_ parameters.
     TRecordBuffer oldValues = nullptr;
     for (int i = 0; i < params->Count(); ++i) {
-        const TParamSource& from = sources[static_cast<std::size_t>(i)];
+        const TIBParamSources::TParamSource& from = sources[static_cast<std::size_t>(i)];
         TIBXSQLVAR* param = params->Vars(i);
         if (from.Column < 0) {
             // A parameter of no column keeps what the caller gave it; one

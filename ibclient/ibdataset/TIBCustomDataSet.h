@@ -11,9 +11,10 @@
 // are, so a walk over the rows never re-executes the select.
 #pragma once
 
-#include "ibclient/base/TGrowingBlock.h"
 #include "ibclient/dataset/TDataSet.h"
 #include "ibclient/ibdataset/TIBCellRules.h"
+#include "ibclient/ibdataset/TIBParamSources.h"
+#include "ibclient/ibdataset/TIBRowCache.h"
 #include "ibclient/sql/TIBSQL.h"
 
 #include <cstdint>
@@ -77,7 +78,7 @@ public:
     // --- what tests and diagnostics look at
     // Bytes of one row slot, and of the row cache.
     int RecordBufferSize() const { return FRecordBufferSize; }
-    std::size_t CacheSize() const { return FCacheSize; }
+    std::size_t CacheSize() const { return FRowCache.Size(); }
     int CachedRecordCount() const { return FRecordCount; }
 
     // The statement objects.
@@ -133,17 +134,9 @@ private:
     };
     using TSlot = std::unique_ptr<std::byte, TFree>;
 
-    // Which select column a parameter of a write statement takes its value
-    // from, and whether from the row's old values.
-    struct TParamSource {
-        int Column;
-        bool Old;
-    };
-    const std::vector<TParamSource>& ParamSources(TIBSQL* Statement);
     // The statement that posts the row in the current state, or nullptr when
     // none is usable (the post itself then reports why).
     TIBSQL* PostingStatement();
-    bool WritesColumn(TIBSQL* Statement, int Column);
     // "NAME = value, ..." of the statement's parameters as bound, the OLD_
     // ones or the others: the row it looked for.
     QString BoundRowDescription(TIBSQL* Statement, bool OldValues);
@@ -154,14 +147,6 @@ private:
     void LayoutModelRow();
     // The row cache.
     TSlot CopyOfSlot(const std::byte* Slot) const;
-    std::byte* SlotAt(int RecordNumber);
-    // Grows the cache (by whole chunks) until Position lies inside it.
-    void AdjustCachePosition(std::size_t Position)
-    {
-        if (Position >= FCacheSize)
-            GrowCache(Position);
-    }
-    void GrowCache(std::size_t Position);
     void ReadSlot(int RecordNumber, TRecordBuffer Buffer);
     void WriteSlot(TRecordBuffer Buffer);
     // The old values of a row: the cached slot, or the edit snapshot for the same row.
@@ -216,9 +201,7 @@ private:
     bool FForcedRefresh = false;
     bool FParamCheck = true;
     int FBufferChunks = 1000;
-    TGrowingBlock FBufferCache;
-    std::size_t FCacheSize = 0;
-    std::size_t FBufferChunkSize = 0;
+    TIBRowCache FRowCache;
     int FRecordCount = 0;
     int FDeletedRecords = 0;
     int FCurrentRecord = -1;
@@ -232,15 +215,7 @@ private:
     std::vector<int> FMappedFieldPosition;
     // Each select column's kind of cell, settled at opening.
     std::vector<TCellKind> FCellKinds;
-    // Parameter sources per write statement, with the PrepareCount of the
-    // statement and of the select they were worked out for.
-    struct TStatementParams {
-        TIBSQL* Statement;
-        int PrepareCount;
-        int SelectPrepareCount;
-        std::vector<TParamSource> Sources;
-    };
-    std::vector<TStatementParams> FParamSources;
+    TIBParamSources FParamSources;
     int FRowsAffected = 0;
     // Rows inserted before the cursor reached its end, and the select
     // columns that identify a row (its key, or every column without one).

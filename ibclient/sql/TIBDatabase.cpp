@@ -4,6 +4,7 @@
 #include "ibclient/binding/EIBError.h"
 #include "ibclient/binding/StatusVector.h"
 #include "ibclient/sql/TIBBase.h"
+#include "ibclient/sql/TIBPeerLinks.h"
 #include "ibclient/sql/TIBSchema.h"
 #include "ibclient/sql/TIBTransaction.h"
 
@@ -443,32 +444,22 @@ int TIBDatabase::AddTransaction(TIBTransaction* TR)
 
 void TIBDatabase::RemoveTransaction(int Idx)
 {
-    TIBTransaction* transaction = FTransactions.Remove(Idx);
-    if (!transaction)
-        return;
-    transaction->RemoveDatabase(transaction->FindDatabase(this));
-    if (transaction == FDefaultTransaction) {
-        RemoveFreeNotification(FDefaultTransaction);
-        FDefaultTransaction = nullptr;
-    }
+    TIBPeerLinks<TIBDatabase, TIBTransaction>::Remove(this, FTransactions, FDefaultTransaction, Idx,
+                                                      &TIBTransaction::FindDatabase, &TIBTransaction::RemoveDatabase);
 }
 
 void TIBDatabase::RemoveTransactions()
 {
-    for (int i = 0; i < FTransactions.Size(); ++i)
-        RemoveTransaction(i);
+    TIBPeerLinks<TIBDatabase, TIBTransaction>::RemoveAll(this, FTransactions, FDefaultTransaction,
+                                                         &TIBTransaction::FindDatabase, &TIBTransaction::RemoveDatabase);
 }
 
 TIBTransaction* TIBDatabase::FindDefaultTransaction() const
 {
-    if (FDefaultTransaction)
-        return FDefaultTransaction;
-    TIBTransaction* found = nullptr;
-    FTransactions.ForEach([&](TIBTransaction* transaction, int) {
-        if (!found && transaction != FInternalTransaction && transaction->DefaultDatabase() == this)
-            found = transaction;
-    });
-    return found;
+    return TIBPeerLinks<TIBDatabase, TIBTransaction>::FindDefault(
+        FTransactions, FDefaultTransaction, [this](TIBTransaction* transaction) {
+            return transaction != FInternalTransaction && transaction->DefaultDatabase() == this;
+        });
 }
 
 int TIBDatabase::RegisterSQLObject(TIBBase* Obj)

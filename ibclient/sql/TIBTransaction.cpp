@@ -6,6 +6,7 @@
 #include "ibclient/dataset/TDataSet.h"
 #include "ibclient/sql/TIBBase.h"
 #include "ibclient/sql/TIBDatabase.h"
+#include "ibclient/sql/TIBPeerLinks.h"
 
 #include <array>
 #include <vector>
@@ -343,32 +344,20 @@ int TIBTransaction::AddDatabase(TIBDatabase* DB)
 
 void TIBTransaction::RemoveDatabase(int Idx)
 {
-    TIBDatabase* database = FDatabases.Remove(Idx);
-    if (!database)
-        return;
-    database->RemoveTransaction(database->FindTransaction(this));
-    if (database == FDefaultDatabase) {
-        RemoveFreeNotification(database);
-        FDefaultDatabase = nullptr;
-    }
+    TIBPeerLinks<TIBTransaction, TIBDatabase>::Remove(this, FDatabases, FDefaultDatabase, Idx,
+                                                      &TIBDatabase::FindTransaction, &TIBDatabase::RemoveTransaction);
 }
 
 void TIBTransaction::RemoveDatabases()
 {
-    for (int i = 0; i < FDatabases.Size(); ++i)
-        RemoveDatabase(i);
+    TIBPeerLinks<TIBTransaction, TIBDatabase>::RemoveAll(this, FDatabases, FDefaultDatabase,
+                                                         &TIBDatabase::FindTransaction, &TIBDatabase::RemoveTransaction);
 }
 
 TIBDatabase* TIBTransaction::FindDefaultDatabase() const
 {
-    if (FDefaultDatabase)
-        return FDefaultDatabase;
-    TIBDatabase* found = nullptr;
-    FDatabases.ForEach([&](TIBDatabase* database, int) {
-        if (!found && database->DefaultTransaction() == this)
-            found = database;
-    });
-    return found;
+    return TIBPeerLinks<TIBTransaction, TIBDatabase>::FindDefault(
+        FDatabases, FDefaultDatabase, [this](TIBDatabase* database) { return database->DefaultTransaction() == this; });
 }
 
 void TIBTransaction::UnregisterSQLObject(int Idx)
