@@ -3,6 +3,7 @@
 #include "app/ImageStatements.h"
 #include "app/MessageDialog.h"
 #include "app/TApplication.h"
+#include "app/TApplicationGridHost.h"
 #include "app/TOpenDialog.h"
 #include "app/TPrefixRewrite.h"
 #include "app/TWalkProgress.h"
@@ -58,6 +59,8 @@ void TForm1::CreateComponents()
     IBTransaction1 = named(new TIBTransaction(this), "IBTransaction1");
     IBDataSet1 = named(new TIBDataSet(this), "IBDataSet1");
     DBGrid1 = widget(new TDBGrid(), "DBGrid1");
+    // The grid asks its questions and shows its errors through the program.
+    DBGrid1->SetHost(std::make_unique<TApplicationGridHost>());
     Button1 = widget(new QPushButton(), "Button1");
     Edit1 = widget(new QLineEdit(), "Edit1");
     Label1 = widget(new QLabel(), "Label1");

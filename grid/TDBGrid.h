@@ -14,17 +14,27 @@
 //
 // Errors raised by the operator's actions (a refused post, text a field
 // cannot take) never unwind through the toolkit: every event handler catches
-// at its own boundary and hands the error to the application's error display.
+// at its own boundary and hands the error to the grid's host (TDBGridHost),
+// through which the program also answers the delete question and beeps.
+//
+// The members are defined by concern, one file each: TDBGrid.cpp (the
+// properties and the host), TDBGridLayout.cpp (columns, measuring, hit
+// tests), TDBGridPaint.cpp (what a cell shows and how it is drawn),
+// TDBGridFrames.cpp (scroll bars, invalidating and frame pacing),
+// TDBGridReactions.cpp (following the record set), TDBGridKeys.cpp (keys
+// and the moves they make), TDBGridMouse.cpp (cells, titles, wheel) and
+// TDBGridEditor.cpp (the in-place editor's life and the focus).
 #pragma once
 
 #include "grid/GridNavigation.h"
 #include "grid/TDBGridColumns.h"
+#include "grid/TDBGridHost.h"
+#include "grid/TGridLinkReactions.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QRegion>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,7 +71,7 @@ constexpr TDBGridOptions DefaultGridOptions = dgEditing | dgTitles | dgIndicator
                                               | dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit
                                               | dgTitleClick | dgTitleHotTrack;
 
-class TDBGrid : public QAbstractScrollArea {
+class TDBGrid : public QAbstractScrollArea, private TGridLinkReactions {
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
@@ -77,6 +87,11 @@ public:
     // Alt ("[", "@", "€" on Italian keyboards), since it only selects
     // the key's third level.
     static bool IsSystemKey(const QKeyEvent* event);
+
+    // What the grid asks of the program (questions, the beep, errors). A
+    // new grid has a host that needs no program; SetHost replaces it.
+    TDBGridHost& Host() const { return *FHost; }
+    void SetHost(std::unique_ptr<TDBGridHost> Value);
 
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* Value);
@@ -141,6 +156,18 @@ public:
     // follow rows flying past as well as 60 do, at less than half the cost.
     static constexpr int FrameInterval = 40;
 
+    // ---- Asked by the in-place editor --------------------------------------
+    // Handles a row or grid key (arrows, Tab, Esc, Enter, Insert,
+    // Ctrl+Delete) as if pressed in the grid.
+    void KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    // May the current cell be changed; puts the row into edit state.
+    bool EditCanModify();
+    // Refuses a character with the default beep.
+    void Beep();
+    // The editor lost the focus; the grid is left when it went elsewhere
+    // in the window.
+    void EditorFocusOut(QFocusEvent* event);
+
     // Released over a title (dgTitleClick); nothing in the program uses it.
     using TTitleClickEvent = std::function<void(TColumn* Column)>;
     void SetOnTitleClick(TTitleClickEvent Value) { FOnTitleClick = std::move(Value); }
@@ -165,33 +192,38 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    friend class TGridDataLink;
-    friend class TDBGridInplaceEdit;
-
     enum TGridState { gsNormal, gsTitlePressed, gsColMoving, gsColSizing };
 
-    // ---- Reactions of the link -------------------------------------------
-    void LinkActive(bool Value);
-    void EditingChanged();
-    void DataChanged();
-    void Scroll(int Distance);
-    void LayoutChanged();
-    void RecordChanged(TField* Field);
-    void UpdateData();
-    void FocusField(TField** Field);
+    static constexpr int IndicatorColWidth = 11;
+    // A column without a field (the one a closed record set leaves).
+    static constexpr int DefaultColWidth = 64;
+    // The pointer may be this far from a title boundary to grab it.
+    static constexpr int SizingMargin = 2;
 
-    // ---- Layout ----------------------------------------------------------
+    // ---- Following the record set (TDBGridReactions.cpp) ---------------------
+    void LinkActive(bool Value) override;
+    void EditingChanged() override;
+    void DataChanged() override;
+    void Scroll(int Distance) override;
+    void LayoutChanged() override;
+    void RecordChanged(TField* Field) override;
+    void UpdateData() override;
+    void FocusField(TField** Field) override;
+
+    // ---- Layout and measuring (TDBGridLayout.cpp) ----------------------------
     TDataSet* DataSet() const;
     void InternalLayout();
-    void LayOutOnce(); // one pass of InternalLayout
+    // One pass of InternalLayout, in its steps.
+    void LayOutOnce();
+    // The field map: every visible field, in field-list order.
+    std::vector<TField*> MapFields(TDataSet* DataSet);
+    // Columns follow the map; a closed record set leaves none.
+    void MatchColumns(TDataSet* DataSet, const std::vector<TField*>& Mapped);
+    // Row heights, column widths and tab stops from the fonts and fields.
+    void MeasureRows();
+    void MeasureColumns(TDataSet* DataSet);
     void UpdateRowCount();
     void UpdateActive();
-    void UpdateScrollBar(bool Force = false);
-    void UpdateHorizontalBar();
-    void ScrollBarAction(int Action);
-    void ThumbReleased();
-    void PlaceEditor();
-    void MakeColVisible(int Col);
     int RowPitch() const { return FRowHeight + 1; }
     int DataTop() const { return FTitleHeight + 1; }
     int ColLeft(int Col) const;
@@ -202,42 +234,12 @@ private:
     bool ColumnTabStop(int Index) const;
     std::vector<bool> TabStops() const;
 
-    // ---- Editing ---------------------------------------------------------
-    bool CanEditShow() const;
-    bool GridFocused() const;
-    void ShowEditor(bool CaretAtEnd = false);
-    void HideEditor();
-    void LoadEditor();
-    // Stores pending editor text into the field (through the link).
-    void StoreEditorText();
-    // Whether the grid, the column and the record set let column Col change.
-    bool ColumnCanModify(int Col) const;
-    // May the current cell be changed; puts the row into edit state.
-    bool EditCanModify();
-    void EditorTextChanged(const QString& Text);
-    void Beep();
-
-    // ---- Keys and moves --------------------------------------------------
-    void KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
-    void TypeCharacter(QKeyEvent* event);
-    void MoveRow(TGridRowMove Move);
-    void DoUp();
-    void DoDown();
-    void DoTab(bool Backward);
-    void DoEscape();
-    void DoInsert();
-    void DoDelete();
-    void SelectCol(int Col);
-    void MoveToRow(int Row);
-    bool UntouchedInsert() const;
-    void LeaveGrid();
-    bool IsLeaving(const QFocusEvent* event) const;
-    void TitlePress(QMouseEvent* event, int Col);
-    void MoveColumn(int From, int To);
-    void CancelMode();
-    void EditorFocusOut(QFocusEvent* event);
-
-    // ---- Painting --------------------------------------------------------
+    // ---- Scrolling and frame pacing (TDBGridFrames.cpp) ----------------------
+    void UpdateScrollBar(bool Force = false);
+    void UpdateHorizontalBar();
+    void ScrollBarAction(int Action);
+    void ThumbReleased();
+    void MakeColVisible(int Col);
     void Invalidate(const QRect& Rect);
     void InvalidateAll();
     // The data rows and their indicator cells, not the titles.
@@ -249,18 +251,53 @@ private:
     bool FrameDue() const;
     // Milliseconds of a monotonic clock.
     static qint64 FrameClock();
+
+    // ---- Painting (TDBGridPaint.cpp) ------------------------------------------
     void DrawCell(class QPainter& Painter, int Col, int Row, const QRect& Rect);
     void DrawTitle(QPainter& Painter, int Col, const QRect& Rect);
 
+    // ---- The editor's life and the focus (TDBGridEditor.cpp) -----------------
+    bool CanEditShow() const;
+    bool GridFocused() const;
+    void ShowEditor(bool CaretAtEnd = false);
+    void PlaceEditor();
+    void HideEditor();
+    void LoadEditor();
+    // Stores pending editor text into the field (through the link).
+    void StoreEditorText();
+    // Whether the grid, the column and the record set let column Col change.
+    bool ColumnCanModify(int Col) const;
+    void LeaveGrid();
+    bool IsLeaving(const QFocusEvent* event) const;
+
+    // ---- Keys and the moves they make (TDBGridKeys.cpp) ----------------------
+    void TypeCharacter(QKeyEvent* event);
+    void MoveRow(TGridRowMove Move);
+    void DoUp();
+    void DoDown();
+    void DoTab(bool Backward);
+    void DoEscape();
+    void DoInsert();
+    void DoDelete();
+    void SelectCol(int Col);
+    void MoveToRow(int Row);
+    bool UntouchedInsert() const;
+
+    // ---- Mouse and titles (TDBGridMouse.cpp) ---------------------------------
+    void TitlePress(QMouseEvent* event, int Col);
+    void MoveColumn(int From, int To);
+    void CancelMode();
+
+    // ---- Screen reader and error boundary (TDBGrid.cpp) ----------------------
     // Tells a listening screen reader (TDBGridAccessible's Notify
     // functions); nothing while the grid is being destroyed.
     void Announce(void (*Notify)(TDBGrid*));
     void AnnounceValue(TField* Field);
-
-    // Runs an event handler's work and shows an error that escapes it.
+    // Runs an event handler's work and shows an error that escapes it
+    // through the host.
     void Guarded(const std::function<void()>& Work) noexcept;
-    void ShowError(std::exception_ptr Error) noexcept;
 
+    std::unique_ptr<TDBGridHost> FHost;
     std::unique_ptr<TGridDataLink> FDataLink;
     TDBGridColumns FColumns;
     TDBGridInplaceEdit* FInplaceEdit = nullptr;

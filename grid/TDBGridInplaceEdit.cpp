@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -22,7 +23,6 @@ TDBGridInplaceEdit::TDBGridInplaceEdit(TDBGrid* Grid) : QLineEdit(Grid->viewport
     // typed ones are (ProcessInputMethod).
     setAttribute(Qt::WA_InputMethodEnabled, true);
     hide();
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { FGrid->EditorTextChanged(text); });
 }
 
 bool TDBGridInplaceEdit::IsGridKey(const QKeyEvent* event)
@@ -66,7 +66,7 @@ bool TDBGridInplaceEdit::IsChangeKey(const QKeyEvent* event)
 
 void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
 {
-    FGrid->Guarded([&] { ProcessKey(event); });
+    FGrid->Host().Guarded(FGrid, [&] { ProcessKey(event); });
 }
 
 void TDBGridInplaceEdit::ProcessKey(QKeyEvent* event)
@@ -131,7 +131,7 @@ void TDBGridInplaceEdit::contextMenuEvent(QContextMenuEvent* event)
             continue;
         action->disconnect();
         connect(action, &QAction::triggered, this, [this, command] {
-            FGrid->Guarded([&] {
+            FGrid->Host().Guarded(FGrid, [&] {
                 QPointer<TDBGridInplaceEdit> self(this);
                 if (!FGrid->EditCanModify() || !self)
                     return;
@@ -164,7 +164,8 @@ void TDBGridInplaceEdit::mouseReleaseEvent(QMouseEvent* event)
 
 void TDBGridInplaceEdit::wheelEvent(QWheelEvent* event)
 {
-    FGrid->wheelEvent(event);
+    // The wheel moves the grid's rows, as over any other cell.
+    QCoreApplication::sendEvent(FGrid->viewport(), event);
 }
 
 void TDBGridInplaceEdit::focusOutEvent(QFocusEvent* event)
@@ -175,7 +176,7 @@ void TDBGridInplaceEdit::focusOutEvent(QFocusEvent* event)
 
 void TDBGridInplaceEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    FGrid->Guarded([&] { ProcessInputMethod(event); });
+    FGrid->Host().Guarded(FGrid, [&] { ProcessInputMethod(event); });
 }
 
 void TDBGridInplaceEdit::ProcessInputMethod(QInputMethodEvent* event)

@@ -1,8 +1,8 @@
 #include "grid/TGridDataLink.h"
 
-#include "grid/TDBGrid.h"
+#include "grid/TGridLinkReactions.h"
 
-TGridDataLink::TGridDataLink(TDBGrid* Grid) : FGrid(Grid)
+TGridDataLink::TGridDataLink(TGridLinkReactions* Grid) : FGrid(Grid)
 {
     SetVisualControl(true);
 }

@@ -2,18 +2,19 @@
 // (for each column, the position of its field in the record set's field
 // list, or -1), the modified flag (the in-place editor holds text typed since
 // it was last stored) and the window size the grid asks of the record set,
-// and hands every reaction of the link to the grid.
+// and hands every reaction of the link to the grid through the grid's
+// TGridLinkReactions.
 #pragma once
 
 #include "ibclient/dataset/TDataLink.h"
 
 #include <vector>
 
-class TDBGrid;
+class TGridLinkReactions;
 
 class TGridDataLink : public TDataLink {
 public:
-    explicit TGridDataLink(TDBGrid* Grid);
+    explicit TGridDataLink(TGridLinkReactions* Grid);
 
     // The editor holds text typed since it was last stored.
     bool Modified() const { return FModified; }
@@ -38,7 +39,7 @@ protected:
     void CheckBrowseMode() override {}
 
 private:
-    TDBGrid* FGrid;
+    TGridLinkReactions* FGrid;
     std::vector<int> FFieldMap;
     bool FModified = false;
 };

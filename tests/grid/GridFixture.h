@@ -2,8 +2,9 @@
 // record set on a copy of a fixture database: a window in the design font
 // with the grid (eleven visible rows unless asked otherwise) and a text box
 // to move the focus to, the program's connection, transaction and record set
-// with the after-post commit, and the application's error display turned
-// into a list of messages.
+// with the after-post commit, the program's grid host (its question boxes and
+// error display), and the application's error display turned into a list of
+// messages.
 //
 // Operator actions are written as short scripts (RunScript): key names,
 // typed text, clicks on cells, leaving the grid and the answers to the
@@ -12,6 +13,7 @@
 #pragma once
 
 #include "app/TApplication.h"
+#include "app/TApplicationGridHost.h"
 #include "grid/GridIndicator.h"
 #include "grid/TDBGrid.h"
 #include "grid/TDBGridInplaceEdit.h"
@@ -111,6 +113,7 @@ public:
         window->setFont(TDBGrid::DesignFont());
         grid = new TDBGrid(window.get());
         grid->setObjectName(QStringLiteral("DBGrid1"));
+        grid->SetHost(std::make_unique<TApplicationGridHost>());
         grid->SetDataSource(&source);
         other = new QLineEdit(window.get());
         window->show();
@@ -184,7 +187,9 @@ public:
     //   Up Down Left Right Home End PgUp PgDn Tab BackTab Esc Enter F2 Ins
     //   Del Backspace   keys, A to Z letters; ^ in front adds Ctrl, + Shift
     //   t:text          types text
-    //   click:c,r       left press and release on cell (c, r)
+    //   click:F,r       left press and release on the cell of field F's
+    //                   column in data row r (row 0: the title); F is
+    //                   "indicator" for the indicator column
     //   leave           moves the focus to the window's text box
     //   back            gives the grid the focus again
     //   ok cancel esc-box   the answer to the next question box
@@ -198,7 +203,8 @@ public:
                     QTest::keyClicks(Target(), QString(c));
             } else if (token.startsWith(QLatin1String("click:"))) {
                 const QStringList cell = token.mid(6).split(QLatin1Char(','));
-                Click(cell.value(0).toInt(), cell.value(1).toInt());
+                const QString column = cell.value(0);
+                Click(column == QLatin1String("indicator") ? 0 : ColOf(column), cell.value(1).toInt());
             } else if (token == QLatin1String("leave")) {
                 other->setFocus(Qt::TabFocusReason);
             } else if (token == QLatin1String("back")) {
@@ -241,6 +247,31 @@ public:
         if (found->second == Qt::Key_Backtab)
             mods |= Qt::ShiftModifier;
         QTest::keyClick(Target(), found->second, mods);
+    }
+
+    // The grid column (from 1) that shows field Field, 0 when none does:
+    // tests name columns by their fields, so that a column added to the
+    // select moves nothing in them.
+    int ColOf(const QString& Field)
+    {
+        for (int i = 0; i < grid->Columns().Count(); ++i) {
+            const TField* field = grid->Columns()[i]->Field();
+            if (field && field->FieldName() == Field)
+                return i + 1;
+        }
+        ADD_FAILURE() << "no column shows " << Field.toStdString();
+        return 0;
+    }
+    // The current column's field name, "" when it has none.
+    QString ColField()
+    {
+        const TField* field = grid->SelectedField();
+        return field ? field->FieldName() : QString();
+    }
+
+    void Click(const QString& Field, int Row, Qt::MouseButton Button = Qt::LeftButton)
+    {
+        Click(ColOf(Field), Row, Button);
     }
 
     void Click(int Col, int Row, Qt::MouseButton Button = Qt::LeftButton)

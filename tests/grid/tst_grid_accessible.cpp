@@ -157,15 +157,16 @@ TEST(GridAccessible, CurrentCellIsTheSelectionAndTheFocus)
 {
     struct Case {
         const char* script;
-        int row, column; // in the table, from 0
+        int row;            // in the table, from 0
+        const char* column; // the current column's field
     };
     const Case cases[] = {
-        {"", 0, 0},
-        {"Down Down", 2, 0},
-        {"End", 0, 3},
-        {"Down End Left", 1, 2},
-        {"Down Down Down Down", 4, 0},
-        {"click:4,3", 2, 3},
+        {"", 0, "CODICE_CLIENTE"},
+        {"Down Down", 2, "CODICE_CLIENTE"},
+        {"End", 0, "EXTFILE"},
+        {"Down End Left", 1, "AUTOID"},
+        {"Down Down Down Down", 4, "CODICE_CLIENTE"},
+        {"click:EXTFILE,3", 2, "EXTFILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -174,7 +175,8 @@ TEST(GridAccessible, CurrentCellIsTheSelectionAndTheFocus)
         f.RunScript(QString::fromLatin1(c.script));
         QAccessibleInterface* table = Table(f.grid);
         QAccessibleTableInterface* t = table->tableInterface();
-        QAccessibleInterface* current = t->cellAt(c.row, c.column);
+        const int column = f.ColOf(QString::fromLatin1(c.column)) - 1;
+        QAccessibleInterface* current = t->cellAt(c.row, column);
         ASSERT_TRUE(current);
         EXPECT_EQ(t->selectedCellCount(), 1);
         EXPECT_EQ(t->selectedCells(), QList<QAccessibleInterface*>{current});
@@ -184,7 +186,7 @@ TEST(GridAccessible, CurrentCellIsTheSelectionAndTheFocus)
         EXPECT_TRUE(current->tableCellInterface()->isSelected());
         for (int r = 0; r < t->rowCount(); ++r)
             for (int col = 0; col < t->columnCount(); ++col)
-                if (r != c.row || col != c.column) {
+                if (r != c.row || col != column) {
                     EXPECT_FALSE(t->cellAt(r, col)->state().selected) << r << "," << col;
                     EXPECT_FALSE(t->cellAt(r, col)->state().focused) << r << "," << col;
                 }

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr const char* kNone = nullptr;
+// The columns, by their fields.
+constexpr const char* kCode = "CODICE_CLIENTE";
+constexpr const char* kKey = "AUTOID";
+constexpr const char* kPath = "EXTFILE";
 
 struct KeyCase {
     const char* name;
@@ -20,7 +24,7 @@ struct KeyCase {
     TDataSetState state;
     int indicator;          // giArrow, giEdit, giInsert
     const char* current;    // AUTOID of the current row ("" for a new row)
-    int col;                // current data column
+    const char* col;        // the current column's field
     bool editor;            // the editor is open
     const char* editorText; // kNone: not checked
     const char* selected;   // kNone: not checked
@@ -52,55 +56,56 @@ std::map<int, QString> Expected(const char* changes)
 
 const KeyCase kCases[] = {
     // name, script, state, indicator, current, col, editor, editor text, selected, EXTFILE, database, error, beeps, box
-    {"typing replaces the selected path", "End t:1", dsEdit, giEdit, "1", 4, true, "1", "", kPath1, "", "", 0, ""},
-    {"F2 keeps the path and types at its end", "End F2 t:x", dsEdit, giEdit, "1", 4, true,
+    {"typing replaces the selected path", "End t:1", dsEdit, giEdit, "1", kPath, true, "1", "", kPath1, "", "", 0, ""},
+    {"F2 keeps the path and types at its end", "End F2 t:x", dsEdit, giEdit, "1", kPath, true,
      "+\\immagini\\2003\\p0001.jpgx", "", kNone, "", "", 0, ""},
-    {"a letter in an integer column beeps and changes nothing", "t:a", dsBrowse, giArrow, "1", 1, true, "101",
+    {"a letter in an integer column beeps and changes nothing", "t:a", dsBrowse, giArrow, "1", kCode, true, "101",
      "101", kNone, "", "", 1, ""},
-    {"Enter stores without posting", "End t:1 Enter", dsEdit, giEdit, "1", 4, false, kNone, kNone, "1", "", "", 0, ""},
-    {"Enter toggles the editor open with its text selected", "Enter", dsBrowse, giArrow, "1", 1, true, "101", "101",
+    {"Enter stores without posting", "End t:1 Enter", dsEdit, giEdit, "1", kPath, false, kNone, kNone, "1", "", "", 0,
+     ""},
+    {"Enter toggles the editor open with its text selected", "Enter", dsBrowse, giArrow, "1", kCode, true, "101", "101",
      kNone, "", "", 0, ""},
-    {"Down posts the row and the after-post handler commits it", "End t:1 Enter Down", dsBrowse, giArrow, "2", 4,
+    {"Down posts the row and the after-post handler commits it", "End t:1 Enter Down", dsBrowse, giArrow, "2", kPath,
      false, kNone, kNone, kNone, "1=1", "", 0, ""},
-    {"Down stores typed text before posting", "End t:1 Down", dsBrowse, giArrow, "2", 4, false, kNone, kNone, kNone,
+    {"Down stores typed text before posting", "End t:1 Down", dsBrowse, giArrow, "2", kPath, false, kNone, kNone, kNone,
      "1=1", "", 0, ""},
-    {"Esc undoes only the text typed since the last store", "End t:1 Enter F2 t:2 Esc", dsEdit, giEdit, "1", 4,
+    {"Esc undoes only the text typed since the last store", "End t:1 Enter F2 t:2 Esc", dsEdit, giEdit, "1", kPath,
      false, kNone, kNone, "1", "", "", 0, ""},
-    {"a second Esc cancels the whole row", "End t:1 Enter F2 t:2 Esc Esc", dsBrowse, giArrow, "1", 4, false, kNone,
+    {"a second Esc cancels the whole row", "End t:1 Enter F2 t:2 Esc Esc", dsBrowse, giArrow, "1", kPath, false, kNone,
      kNone, kPath1, "", "", 0, ""},
-    {"Down on the last row appends an empty row", "^End Down", dsInsert, giInsert, "", 1, false, kNone, kNone, "",
+    {"Down on the last row appends an empty row", "^End Down", dsInsert, giInsert, "", kCode, false, kNone, kNone, "",
      "", "", 0, ""},
-    {"Up removes the untouched new row", "^End Down Up", dsBrowse, giArrow, "5", 1, false, kNone, kNone, "", "", "",
+    {"Up removes the untouched new row", "^End Down Up", dsBrowse, giArrow, "5", kCode, false, kNone, kNone, "", "", "",
      0, ""},
-    {"Down on the untouched new row does nothing more", "^End Down Down", dsInsert, giInsert, "", 1, false, kNone,
+    {"Down on the untouched new row does nothing more", "^End Down Down", dsInsert, giInsert, "", kCode, false, kNone,
      kNone, "", "", "", 0, ""},
-    {"Insert puts a new row above the current one", "Down Ins", dsInsert, giInsert, "", 1, false, kNone, kNone, "",
+    {"Insert puts a new row above the current one", "Down Ins", dsInsert, giInsert, "", kCode, false, kNone, kNone, "",
      "", "", 0, ""},
-    {"a click on another row removes the untouched new row", "Down Ins click:1,4", dsBrowse, giArrow, "3", 1, false,
-     kNone, kNone, kNone, "", "", 0, ""},
-    {"Tab from the last cell of the last row appends", "^End End Tab", dsInsert, giInsert, "", 1, false, kNone,
+    {"a click on another row removes the untouched new row", "Down Ins click:CODICE_CLIENTE,4", dsBrowse, giArrow, "3",
+     kCode, false, kNone, kNone, kNone, "", "", 0, ""},
+    {"Tab from the last cell of the last row appends", "^End End Tab", dsInsert, giInsert, "", kCode, false, kNone,
      kNone, "", "", "", 0, ""},
-    {"Shift+Tab stores the text and moves one column back", "End t:9 BackTab", dsEdit, giEdit, "1", 3, false, kNone,
+    {"Shift+Tab stores the text and moves one column back", "End t:9 BackTab", dsEdit, giEdit, "1", kKey, false, kNone,
      kNone, "9", "", "", 0, ""},
-    {"Ctrl+Delete answered Cancel keeps the row", "cancel ^Del", dsBrowse, giArrow, "1", 1, false, kNone, kNone,
+    {"Ctrl+Delete answered Cancel keeps the row", "cancel ^Del", dsBrowse, giArrow, "1", kCode, false, kNone, kNone,
      kPath1, "", "", 0, "Delete record?"},
-    {"Ctrl+Delete answered Esc keeps the row", "esc-box ^Del", dsBrowse, giArrow, "1", 1, false, kNone, kNone, kPath1,
-     "", "", 0, "Delete record?"},
-    {"Ctrl+Delete answered OK deletes; nothing is committed yet", "ok ^Del", dsBrowse, giArrow, "2", 1, false, kNone,
-     kNone, kNone, "", "", 0, "Delete record?"},
-    {"the next post commits the deletion", "ok ^Del End t:x Down", dsBrowse, giArrow, "3", 4, false, kNone, kNone,
+    {"Ctrl+Delete answered Esc keeps the row", "esc-box ^Del", dsBrowse, giArrow, "1", kCode, false, kNone, kNone,
+     kPath1, "", "", 0, "Delete record?"},
+    {"Ctrl+Delete answered OK deletes; nothing is committed yet", "ok ^Del", dsBrowse, giArrow, "2", kCode, false,
+     kNone, kNone, kNone, "", "", 0, "Delete record?"},
+    {"the next post commits the deletion", "ok ^Del End t:x Down", dsBrowse, giArrow, "3", kPath, false, kNone, kNone,
      kNone, "-1;2=x", "", 0, "Delete record?"},
-    {"text the field cannot take keeps the editor and the row", "t:- Down", dsEdit, giEdit, "1", 1, true, "-", kNone,
-     kNone, "", "'-' is not a valid integer value for field 'CODICE_CLIENTE'", 0, ""},
-    {"a new row without its key stays, with the editor in the key column", "^End Down End t:x Down", dsInsert,
-     giInsert, "", 3, true, "", kNone, "x", "", "Field 'AUTOID' must have a value", 0, ""},
+    {"text the field cannot take keeps the editor and the row", "t:- Down", dsEdit, giEdit, "1", kCode, true, "-",
+     kNone, kNone, "", "'-' is not a valid integer value for field 'CODICE_CLIENTE'", 0, ""},
+    {"a new row without its key stays, with the editor in the key column", "^End Down End t:x Down", dsInsert, giInsert,
+     "", kKey, true, "", kNone, "x", "", "Field 'AUTOID' must have a value", 0, ""},
     // Down posts the new row and, the record set being at its end, appends
     // the next one.
     {"a new row with its key is posted by Down", "^End Down Right Right t:77 Tab t:new Down", dsInsert, giInsert, "",
-     4, false, kNone, kNone, "", "77=new", "", 0, ""},
-    {"leaving the grid drops an untouched new row", "^End Down leave", dsBrowse, giArrow, "5", 1, false, kNone,
+     kPath, false, kNone, kNone, "", "77=new", "", 0, ""},
+    {"leaving the grid drops an untouched new row", "^End Down leave", dsBrowse, giArrow, "5", kCode, false, kNone,
      kNone, "", "", "", 0, ""},
-    {"leaving the grid stores the text without posting", "End t:1 leave", dsEdit, giEdit, "1", 4, false, kNone,
+    {"leaving the grid stores the text without posting", "End t:1 leave", dsEdit, giEdit, "1", kPath, false, kNone,
      kNone, "1", "", "", 0, ""},
 };
 
@@ -124,7 +129,7 @@ TEST_P(GridKeyboard, Script)
     } else if (*c.current) {
         EXPECT_EQ(f.Current("AUTOID"), QString::fromLatin1(c.current));
     }
-    EXPECT_EQ(f.grid->Col(), c.col);
+    EXPECT_EQ(f.ColField(), QString::fromLatin1(c.col));
     EXPECT_EQ(f.grid->Row(), f.grid->DataLink()->ActiveRecord() + 1);
     EXPECT_EQ(f.EditorOpen(), c.editor);
     if (c.editor && c.editorText) {
@@ -318,7 +323,7 @@ TEST(GridKeyboardMore, TheEditorOfAColumnWiderThanTheViewKeepsItsCaretInSight)
     f.Open();
     f.RunScript(QStringLiteral("End F2 t:") + QString(60, QLatin1Char('x')));
     ASSERT_TRUE(f.EditorOpen());
-    EXPECT_GT(f.grid->ColWidth(4), f.grid->viewport()->width());
+    EXPECT_GT(f.grid->ColWidth(f.ColOf(QStringLiteral("EXTFILE"))), f.grid->viewport()->width());
     EXPECT_LE(f.Editor()->geometry().right(), f.grid->viewport()->width());
     EXPECT_LE(f.Editor()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), f.Editor()->width());
     EXPECT_EQ(f.Editor()->text().size(), QString::fromLatin1(kPath1).size() + 60);
@@ -412,6 +417,63 @@ TEST(GridComposedInput, ComposedTextGetsTheChecksOfTypedText)
         }
         EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected(""));
     }
+}
+
+// The grid's host as a test writes it: it records what the grid asks.
+class RecordingHost : public TDBGridHost {
+public:
+    bool Confirm(QWidget*, const QString& Question) override
+    {
+        questions.push_back(Question);
+        return answer;
+    }
+    void Beep() override { ++beeps; }
+    void ShowError(QObject*, std::exception_ptr Error) noexcept override
+    {
+        try {
+            std::rethrow_exception(Error);
+        } catch (const Exception& e) {
+            errors.push_back(e.Message());
+        } catch (...) {
+            errors.push_back(QStringLiteral("<not an Exception>"));
+        }
+    }
+
+    bool answer = false;
+    std::vector<QString> questions;
+    int beeps = 0;
+    std::vector<QString> errors;
+};
+
+TEST(GridKeyboardMore, TheGridAsksItsHostAndNothingElse)
+{
+    GridFixture f;
+    f.Open();
+    auto owned = std::make_unique<RecordingHost>();
+    RecordingHost& host = *owned;
+    f.grid->SetHost(std::move(owned));
+    f.RunScript(QStringLiteral("^Del"));
+    EXPECT_EQ(host.questions, std::vector<QString>{QStringLiteral("Delete record?")});
+    EXPECT_EQ(f.Current("AUTOID"), QStringLiteral("1")) << "Cancel keeps the row";
+    f.RunScript(QStringLiteral("t:a Esc"));
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_EQ(f.grid->BeepCount(), 1);
+    f.RunScript(QStringLiteral("t:- Down"));
+    EXPECT_EQ(host.errors,
+              std::vector<QString>{QStringLiteral("'-' is not a valid integer value for field 'CODICE_CLIENTE'")});
+    EXPECT_TRUE(f.boxTexts.empty()) << "no box of the program's was shown";
+    EXPECT_TRUE(f.errors.empty()) << "the program's error display saw nothing";
+}
+
+TEST(GridKeyboardMore, WithoutAProgramsHostNoRowIsDeletedUnasked)
+{
+    GridFixture f;
+    f.Open();
+    f.grid->SetHost(nullptr);
+    f.RunScript(QStringLiteral("ok ^Del"));
+    EXPECT_TRUE(f.boxTexts.empty());
+    EXPECT_EQ(f.Current("AUTOID"), QStringLiteral("1"));
+    EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected(""));
 }
 
 } // namespace

@@ -32,17 +32,20 @@ struct ClickCase {
     const char* name;
     const char* script;
     const char* current; // AUTOID
-    int col;
+    const char* col;     // the current column's field
     bool editor;
     const char* editorText;
 };
 
 const ClickCase kClicks[] = {
-    {"a press on an indicator cell keeps the column", "Right click:0,4", "4", 2, false, ""},
-    {"a press on another cell only moves there", "click:2,3", "3", 2, false, ""},
-    {"a second press on the current cell opens the editor", "click:2,3 click:2,3", "3", 2, true, "7"},
-    {"a press on the current cell after arriving by key opens the editor", "Down click:1,2", "2", 1, true, "101"},
-    {"a press elsewhere closes the editor", "click:2,3 click:2,3 click:4,2", "2", 4, false, ""},
+    {"a press on an indicator cell keeps the column", "Right click:indicator,4", "4", "NUMERO_CARTELLA", false, ""},
+    {"a press on another cell only moves there", "click:NUMERO_CARTELLA,3", "3", "NUMERO_CARTELLA", false, ""},
+    {"a second press on the current cell opens the editor", "click:NUMERO_CARTELLA,3 click:NUMERO_CARTELLA,3", "3",
+     "NUMERO_CARTELLA", true, "7"},
+    {"a press on the current cell after arriving by key opens the editor", "Down click:CODICE_CLIENTE,2", "2",
+     "CODICE_CLIENTE", true, "101"},
+    {"a press elsewhere closes the editor", "click:NUMERO_CARTELLA,3 click:NUMERO_CARTELLA,3 click:EXTFILE,2", "2",
+     "EXTFILE", false, ""},
 };
 
 class GridClicks : public ::testing::TestWithParam<ClickCase> {};
@@ -54,7 +57,7 @@ TEST_P(GridClicks, Script)
     f.Open();
     f.RunScript(QString::fromLatin1(c.script));
     EXPECT_EQ(f.Current("AUTOID"), QString::fromLatin1(c.current));
-    EXPECT_EQ(f.grid->Col(), c.col);
+    EXPECT_EQ(f.ColField(), QString::fromLatin1(c.col));
     EXPECT_EQ(f.EditorOpen(), c.editor);
     if (c.editor) {
         EXPECT_EQ(f.Editor()->text(), QString::fromLatin1(c.editorText));
@@ -88,11 +91,26 @@ TEST(GridMouse, TheWheelMovesOneRowPerNotchAndStopsAtTheLastRow)
     EXPECT_EQ(f.ds().State(), dsBrowse) << "the wheel never appends";
 }
 
+TEST(GridMouse, TheWheelOverTheOpenEditorMovesTheRowsToo)
+{
+    GridFixture f;
+    f.Open();
+    f.RunScript(QStringLiteral("Enter"));
+    ASSERT_TRUE(f.EditorOpen());
+    const QPointF pos(5, 5);
+    QWheelEvent event(pos, f.Editor()->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.Editor(), &event);
+    EXPECT_EQ(f.Current("AUTOID"), QStringLiteral("2"));
+    EXPECT_FALSE(f.EditorOpen()) << "a move of the record set closes the editor";
+    EXPECT_TRUE(f.errors.empty());
+}
+
 TEST(GridMouse, APressThatCannotPostTheRowKeepsTheGridOnIt)
 {
     GridFixture f;
     f.Open();
-    f.RunScript(QStringLiteral("t:- click:1,3"));
+    f.RunScript(QStringLiteral("t:- click:CODICE_CLIENTE,3"));
     ASSERT_EQ(f.errors.size(), 1u);
     EXPECT_EQ(f.errors[0], QStringLiteral("'-' is not a valid integer value for field 'CODICE_CLIENTE'"));
     EXPECT_EQ(f.Current("AUTOID"), QStringLiteral("1"));
@@ -110,8 +128,8 @@ TEST(GridMouse, ATitlePressStoresTheTextAndReportsATitleClick)
     f.grid->SetOnTitleClick([&](TColumn* column) { clicked << column->Title(); });
     f.RunScript(QStringLiteral("End t:x"));
     // EXTFILE is too wide to share the view: End scrolled it to the left.
-    EXPECT_EQ(f.grid->LeftCol(), 4);
-    f.Click(4, 0);
+    EXPECT_EQ(f.grid->LeftCol(), f.ColOf(QStringLiteral("EXTFILE")));
+    f.Click(QStringLiteral("EXTFILE"), 0);
     EXPECT_FALSE(f.EditorOpen());
     EXPECT_EQ(f.ds().State(), dsEdit);
     EXPECT_EQ(f.Current("EXTFILE"), QStringLiteral("x"));
@@ -143,8 +161,8 @@ TEST(GridMouse, ADraggedTitleMovesItsFieldUntilTheRecordSetIsOpenedAgain)
     GridFixture f;
     f.Open();
     const QStringList original = Titles(f.grid);
-    const QPoint from = f.grid->CellRect(1, 0).center();
-    const QPoint to = f.grid->CellRect(3, 0).center();
+    const QPoint from = f.grid->CellRect(f.ColOf(QStringLiteral("CODICE_CLIENTE")), 0).center();
+    const QPoint to = f.grid->CellRect(f.ColOf(QStringLiteral("AUTOID")), 0).center();
     QTest::mousePress(f.grid->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(f.grid->viewport(), from + QPoint(20, 0));
     QTest::mouseMove(f.grid->viewport(), to);
@@ -153,7 +171,7 @@ TEST(GridMouse, ADraggedTitleMovesItsFieldUntilTheRecordSetIsOpenedAgain)
                                QStringLiteral("CODICE_CLIENTE"), QStringLiteral("EXTFILE")};
     EXPECT_EQ(Titles(f.grid), moved);
     EXPECT_EQ(f.ds().Fields()[2]->FieldName(), QStringLiteral("CODICE_CLIENTE"));
-    EXPECT_EQ(f.grid->Col(), 3) << "the current column went with its field";
+    EXPECT_EQ(f.ColField(), QStringLiteral("CODICE_CLIENTE")) << "the current column went with its field";
 
     f.ds().Close();
     EXPECT_EQ(f.grid->Columns().Count(), 1);

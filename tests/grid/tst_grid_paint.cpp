@@ -91,7 +91,7 @@ TEST(GridPaint, AnOpenEmptyRecordSetShowsTheTitlesAndOneBlankRowWithTheArrow)
     EXPECT_EQ(f.PaintedIndicator(), giArrow);
     const QImage image = f.grid->viewport()->grab().toImage();
     EXPECT_TRUE(HasInk(image, f.grid->CellRect(1, 0).adjusted(2, 2, -2, -2)));
-    EXPECT_FALSE(HasInk(image, f.grid->CellRect(3, 1)));
+    EXPECT_FALSE(HasInk(image, f.grid->CellRect(f.ColOf(QStringLiteral("AUTOID")), 1)));
 }
 
 TEST(GridPaint, AFilledGridShowsTheTitledColumnsAtLeastAsWideAsTheirTitles)
@@ -108,17 +108,18 @@ TEST(GridPaint, AFilledGridShowsTheTitledColumnsAtLeastAsWideAsTheirTitles)
         EXPECT_GE(f.grid->ColWidth(i + 1), title.horizontalAdvance(titles[i]) + 4) << titles[i].toStdString();
     }
     // EXTFILE holds 255 characters: its width comes from the digit width.
-    EXPECT_EQ(f.grid->ColWidth(4), cell.horizontalAdvance(QLatin1Char('0')) * 255 + 4);
+    EXPECT_EQ(f.grid->ColWidth(f.ColOf(QStringLiteral("EXTFILE"))),
+              cell.horizontalAdvance(QLatin1Char('0')) * 255 + 4);
     EXPECT_EQ(f.grid->RowCount(), 6);
     EXPECT_EQ(f.grid->DefaultRowHeight(), cell.height() + 4);
     EXPECT_EQ(f.PaintedIndicator(), giArrow);
     // Numbers stand at the right of their cells, paths at the left.
     f.other->setFocus(); // no highlight on the current cell
     const QImage image = f.grid->viewport()->grab().toImage();
-    const QRect number = f.grid->CellRect(2, 2);
+    const QRect number = f.grid->CellRect(f.ColOf(QStringLiteral("NUMERO_CARTELLA")), 2);
     EXPECT_TRUE(HasInk(image, QRect(number.right() - 12, number.top(), 10, number.height())));
     EXPECT_FALSE(HasInk(image, QRect(number.left(), number.top(), number.width() / 2, number.height())));
-    const QRect path = f.grid->CellRect(4, 2);
+    const QRect path = f.grid->CellRect(f.ColOf(QStringLiteral("EXTFILE")), 2);
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(HasInk(image, QRect(path.left() + 3, path.top(), 10, path.height())));
 }

@@ -102,7 +102,7 @@ TEST_P(GridX11Keys, AltAndMetaTypeNothingAndAltGrTypes)
     GridFixture f;
     f.Open();
     f.RunScript(QStringLiteral("End"));
-    ASSERT_EQ(f.grid->Col(), 4);
+    ASSERT_EQ(f.ColField(), QStringLiteral("EXTFILE"));
     if (c.editorFirst)
         f.RunScript(QStringLiteral("F2"));
     // The layout is read by the window's keyboard once events come.

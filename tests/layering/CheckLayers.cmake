@@ -1,7 +1,8 @@
-# Checks that the includes of the client layer, the grid and the program keep
-# to the layers: a file may include its own layer and the layers below it,
-# never one above; the generic layers and the grid include nothing of
-# Firebird. Run as
+# Checks that the includes of the client layer and the grid keep to the
+# layers: a file may include its own layer and the layers below it, never
+# one above; the client layer and the grid include nothing of the program,
+# and the client layer nothing of the grid; the generic layers and the grid
+# include nothing of Firebird. Run as
 #   cmake -DROOT=<source tree> -P CheckLayers.cmake
 # It prints every include that breaks a rule and fails when there is one.
 
@@ -48,8 +49,11 @@ function(check_file file layer)
     elseif(line MATCHES "#[ \t]*include[ \t]*[\"<]ibclient/[^/]+[\">]")
       message("${shown}: includes a file outside the layers: ${line}")
       math(EXPR count "${count} + 1")
-    elseif(line MATCHES "#[ \t]*include[ \t]*[\"<](app|grid)/" AND NOT layer STREQUAL "grid")
-      message("${shown}: the client layer includes the program or the grid: ${line}")
+    elseif(line MATCHES "#[ \t]*include[ \t]*[\"<]app/")
+      message("${shown}: ${layer} includes the program: ${line}")
+      math(EXPR count "${count} + 1")
+    elseif(line MATCHES "#[ \t]*include[ \t]*[\"<]grid/" AND NOT layer STREQUAL "grid")
+      message("${shown}: the client layer includes the grid: ${line}")
       math(EXPR count "${count} + 1")
     endif()
     if(layer IN_LIST firebird_free AND line MATCHES "#[ \t]*include[ \t]*[\"<](ibase\\.h|firebird/|ib_util\\.h|iberror\\.h)")
