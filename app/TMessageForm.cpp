@@ -66,6 +66,26 @@ QString DisplayText(const QString& text)
     return result;
 }
 
+// The kinds of button a box shows, in the order they stand.
+std::vector<int> ButtonKinds(TMsgDlgButtons Buttons)
+{
+    std::vector<int> kinds;
+    for (int k = 0; k < static_cast<int>(kButtonKinds.size()); ++k)
+        if (Buttons.Contains(kButtonKinds.at(static_cast<std::size_t>(k)).Button))
+            kinds.push_back(k);
+    return kinds;
+}
+
+// SP_CustomBase for a kind without an icon.
+QStyle::StandardPixmap IconKind(TMsgDlgType DlgType)
+{
+    if (DlgType == mtInformation)
+        return QStyle::SP_MessageBoxInformation;
+    if (DlgType == mtConfirmation)
+        return QStyle::SP_MessageBoxQuestion;
+    return QStyle::SP_CustomBase;
+}
+
 QScreen* BoxScreen()
 {
     if (QWidget* active = QApplication::activeWindow())
@@ -127,7 +147,24 @@ TMessageForm::TMessageForm(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButto
     setWindowModality(Qt::ApplicationModal);
 
     QScreen* screen = BoxScreen();
-    const QFontMetrics metrics(font());
+    const std::vector<int> kinds = ButtonKinds(Buttons);
+    const bool hasIcon = IconKind(DlgType) != QStyle::SP_CustomBase;
+    // The text wraps at half the screen's width.
+    Measure(QFontMetrics(font()), (screen ? screen->geometry().width() : 800) / 2, hasIcon, kinds);
+
+    // The widgets are made in the order the focus chain follows.
+    if (hasIcon)
+        BuildIcon(DlgType);
+    BuildText();
+    BuildButtons(kinds);
+    ChooseDefaultAndCancel();
+    setFixedSize(FLayout.ClientSize);
+    if (screen)
+        PlaceOnScreen(screen);
+}
+
+void TMessageForm::Measure(const QFontMetrics& metrics, int wrapWidth, bool hasIcon, const std::vector<int>& kinds)
+{
     TMessageLayout& L = FLayout;
 
     // The font's measures, and every size derived from them.
@@ -141,24 +178,10 @@ TMessageForm::TMessageForm(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButto
     L.ButtonHeight = MulDiv(14, L.CharHeight, 8);
     L.ButtonSpacing = MulDiv(4, L.CharWidth, 4);
     L.ButtonWidth = MulDiv(50, L.CharWidth, 4);
-    std::vector<int> kinds;
-    for (int k = 0; k < static_cast<int>(kButtonKinds.size()); ++k) {
-        if (!Buttons.Contains(kButtonKinds.at(static_cast<std::size_t>(k)).Button))
-            continue;
-        kinds.push_back(k);
+    for (int k : kinds)
         L.ButtonWidth = std::max(L.ButtonWidth, CaptionWidth(k, metrics) + 8);
-    }
 
-    // The text, wrapped at half the screen's width.
-    const int wrapWidth = (screen ? screen->geometry().width() : 800) / 2;
-    L.TextSize = metrics.boundingRect(QRect(0, 0, wrapWidth, 0), kTextFlags, DisplayText(Msg)).size();
-
-    QStyle::StandardPixmap iconKind = QStyle::SP_CustomBase;
-    if (DlgType == mtInformation)
-        iconKind = QStyle::SP_MessageBoxInformation;
-    else if (DlgType == mtConfirmation)
-        iconKind = QStyle::SP_MessageBoxQuestion;
-    const bool hasIcon = iconKind != QStyle::SP_CustomBase;
+    L.TextSize = metrics.boundingRect(QRect(0, 0, wrapWidth, 0), kTextFlags, DisplayText(FMessage)).size();
 
     int textBlockWidth = L.TextSize.width();
     int textBlockHeight = L.TextSize.height();
@@ -175,37 +198,53 @@ TMessageForm::TMessageForm(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButto
     if (hasIcon) {
         L.IconRect = QRect(L.HorzMargin, L.VertMargin, kIconSize, kIconSize);
         textLeft += kIconSize + L.HorzSpacing;
-        auto* image = new QLabel(this);
-        image->setObjectName(QStringLiteral("Image"));
-        const QIcon icon = style()->standardIcon(iconKind, nullptr, this);
-        image->setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
-        image->setGeometry(L.IconRect);
     }
     L.TextRect = QRect(QPoint(textLeft, L.VertMargin), L.TextSize);
-    auto* label = new TMessageLabel(Msg, this);
-    label->setObjectName(QStringLiteral("Message"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setGeometry(L.TextRect);
 
     // The buttons, centred under the text.
     int left = (L.ClientSize.width() - rowWidth) / 2;
     const int top = textBlockHeight + L.VertMargin + L.VertSpacing;
-    for (int k : kinds) {
-        const TButtonKind& kind = kButtonKinds.at(static_cast<std::size_t>(k));
+    for (int i = 0; i < n; ++i) {
+        L.ButtonRects.emplace_back(left, top, L.ButtonWidth, L.ButtonHeight);
+        left += L.ButtonWidth + L.ButtonSpacing;
+    }
+}
+
+void TMessageForm::BuildIcon(TMsgDlgType DlgType)
+{
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image"));
+    const QIcon pixmapSource = style()->standardIcon(IconKind(DlgType), nullptr, this);
+    image->setPixmap(pixmapSource.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
+    image->setGeometry(FLayout.IconRect);
+}
+
+void TMessageForm::BuildText()
+{
+    auto* label = new TMessageLabel(FMessage, this);
+    label->setObjectName(QStringLiteral("Message"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setGeometry(FLayout.TextRect);
+}
+
+void TMessageForm::BuildButtons(const std::vector<int>& kinds)
+{
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const TButtonKind& kind = kButtonKinds.at(static_cast<std::size_t>(kinds[i]));
         auto* button = new QPushButton(QString::fromLatin1(kind.Caption), this);
         button->setObjectName(QString::fromLatin1(kind.Name));
         button->setAutoDefault(true);
-        const QRect r(left, top, L.ButtonWidth, L.ButtonHeight);
-        button->setGeometry(r);
-        L.ButtonRects.push_back(r);
-        left += L.ButtonWidth + L.ButtonSpacing;
+        button->setGeometry(FLayout.ButtonRects.at(i));
         const TModalResult result = kind.Result;
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         button->installEventFilter(this);
         FButtons.push_back(button);
     }
+}
 
+void TMessageForm::ChooseDefaultAndCancel()
+{
     // Default: OK, else Yes. Cancel: Cancel, else No, else OK.
     auto find = [this](const char* name) -> QPushButton* {
         for (QPushButton* b : FButtons)
@@ -225,23 +264,22 @@ TMessageForm::TMessageForm(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButto
         FDefaultButton->setDefault(true);
         FDefaultButton->setFocus(Qt::OtherFocusReason);
     }
+}
 
-    setFixedSize(L.ClientSize);
-
+void TMessageForm::PlaceOnScreen(QScreen* screen)
+{
     // Centred on the screen's work area, frame included: the window is
     // created now so that the window system can tell the frame's size.
-    if (screen) {
-        create();
-        QMargins frame;
-        if (QWindow* handle = windowHandle())
-            frame = handle->frameMargins();
-        const QSize outer = L.ClientSize.grownBy(frame);
-        const QRect work = screen->availableGeometry();
-        const QRect desktop = screen->virtualGeometry();
-        const int x = std::max(work.left() + (work.width() - outer.width()) / 2, desktop.left());
-        const int y = std::max(work.top() + (work.height() - outer.height()) / 2, desktop.top());
-        move(x, y);
-    }
+    create();
+    QMargins frame;
+    if (QWindow* handle = windowHandle())
+        frame = handle->frameMargins();
+    const QSize outer = FLayout.ClientSize.grownBy(frame);
+    const QRect work = screen->availableGeometry();
+    const QRect desktop = screen->virtualGeometry();
+    const int x = std::max(work.left() + (work.width() - outer.width()) / 2, desktop.left());
+    const int y = std::max(work.top() + (work.height() - outer.height()) / 2, desktop.top());
+    move(x, y);
 }
 
 TMessageForm::~TMessageForm() = default;

@@ -16,8 +16,10 @@
 
 #include <vector>
 
+class QFontMetrics;
 class QLabel;
 class QPushButton;
+class QScreen;
 
 // a * b / c, rounded to the nearest whole number with halves away from zero;
 // -1 when c is 0 or the result does not fit in an int (the window system's
@@ -69,6 +71,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Every size and place of the box, from the font, the text, whether it
+    // has an icon and its buttons (indices into the kinds a box can show);
+    // builds nothing.
+    void Measure(const QFontMetrics& metrics, int wrapWidth, bool hasIcon, const std::vector<int>& kinds);
+    // The widgets, each where Measure placed it.
+    void BuildIcon(TMsgDlgType DlgType);
+    void BuildText();
+    void BuildButtons(const std::vector<int>& kinds);
+    void ChooseDefaultAndCancel();
+    // Centres the box, frame included, on the screen's work area.
+    void PlaceOnScreen(QScreen* screen);
+
     bool HandleKey(QKeyEvent* event);
     void CopyToClipboard();
 

@@ -1,11 +1,15 @@
 #include "bench/RawWalk.h"
 
 #include "bench/BenchCommon.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
+
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace RawWalk {
@@ -136,6 +140,53 @@ void CheckSameResult(const TRunCopies& copies)
     if (PathsDigest(copies.raw, &rawRemaining) != PathsDigest(copies.ours, &oursRemaining) || rawRemaining != 0
         || oursRemaining != 0)
         throw std::runtime_error("the raw loop and ours left different data");
+}
+
+int TimedRawWalk(const QString& databaseName, Bench::TSamples& times,
+                 const std::function<void(RawStatement& select)>& afterWalk)
+{
+    RawAttachment db(databaseName);
+    RawTransaction tr(db);
+    RawStatement select(db, tr, SelectText());
+    RawStatement update(db, tr, ModifyTextWithMarkers());
+    if (!update.Params() || update.Params()->Count() != 5)
+        throw std::runtime_error("the modify statement does not have five parameters");
+    select.Open();
+    times.Start();
+    const int changed = RawRewriteWalk(select, update, tr);
+    if (afterWalk)
+        afterWalk(select);
+    times.Stop();
+    select.CloseCursor();
+    tr.Commit();
+    return changed;
+}
+
+void ForEachRun(int rows, bool forcedWrites, bool throughServer, int runs,
+                const std::function<void(int run, const TRunCopies& copies)>& body)
+{
+    const QString cached = Bench::ImmaginiDatabase(rows, forcedWrites);
+    std::unique_ptr<LoopbackServer> server;
+    if (throughServer)
+        server = std::make_unique<LoopbackServer>();
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir dir;
+        const TRunCopies copies = server ? RunCopies(cached, server->DatabaseDir(), forcedWrites, server->Prefix())
+                                         : RunCopies(cached, dir.path(), forcedWrites);
+        body(run, copies);
+        CheckSameResult(copies);
+    }
+}
+
+void InTurns(int run, const std::function<void()>& first, const std::function<void()>& second)
+{
+    if (run % 2 == 0) {
+        first();
+        second();
+    } else {
+        second();
+        first();
+    }
 }
 
 } // namespace RawWalk

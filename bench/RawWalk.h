@@ -9,6 +9,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+namespace Bench {
+class TSamples;
+}
+
 namespace RawWalk {
 
 inline const QString kSearch = QStringLiteral("+\\immagini\\");
@@ -26,6 +32,12 @@ void CheckForcedWrites(const QString& databaseName, bool expected);
 // is rewritten, posted and committed. Answers the rows changed.
 int RawRewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& transaction);
 
+// The whole raw side of a run: attaches to databaseName, prepares the select
+// and the update, and times the walk and then whatever afterWalk does with
+// the select (nothing by default) before committing. Answers the rows changed.
+int TimedRawWalk(const QString& databaseName, Bench::TSamples& times,
+                 const std::function<void(RawStatement& select)>& afterWalk = {});
+
 // A digest of every stored path, and the count of paths still beginning with
 // the search text: two walks that did the same leave the same digest.
 long long PathsDigest(const QString& databaseName, int* remaining);
@@ -41,6 +53,17 @@ struct TRunCopies {
 };
 TRunCopies RunCopies(const QString& cached, const QString& folder, bool forcedWrites,
                      const QString& prefix = QString());
+
+// The runs of a walk benchmark: each over fresh copies of the cached
+// database of `rows` rows, checked afterwards to hold the same paths. Through
+// a loopback server when asked, the copies lie in its database folder and are
+// named through it; the embedded engine opens them where they lie.
+void ForEachRun(int rows, bool forcedWrites, bool throughServer, int runs,
+                const std::function<void(int run, const TRunCopies& copies)>& body);
+
+// Runs one run's two sides, the first first in even runs and second in odd
+// ones, so that drift hits both alike.
+void InTurns(int run, const std::function<void()>& first, const std::function<void()>& second);
 
 // Stops the benchmark unless both copies hold the same paths and none still
 // begins with the search text.

@@ -26,11 +26,9 @@
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBTransaction.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -323,35 +321,11 @@ void PartWalk(const TOptions& o, bool fw)
     // tens of seconds.
     const int runs = o.runs > 0 ? o.runs : (fw ? 3 : 5);
     const int rows = o.walkRows > 0 ? o.walkRows : (o.server ? 10000 : 100000);
-    const QString cached = Bench::ImmaginiDatabase(rows, fw);
-    // Through the server the copies lie in its database folder and are named
-    // through it; the embedded engine opens them where they lie.
-    std::unique_ptr<LoopbackServer> server;
-    if (o.server)
-        server = std::make_unique<LoopbackServer>();
     Bench::TSamples rawTimes, oursTimes;
     int changed = 0;
-    for (int run = 0; run < runs; ++run) {
-        QTemporaryDir dir;
-        const RawWalk::TRunCopies copies =
-            server ? RawWalk::RunCopies(cached, server->DatabaseDir(), fw, server->Prefix())
-                   : RawWalk::RunCopies(cached, dir.path(), fw);
-
+    RawWalk::ForEachRun(rows, fw, o.server, runs, [&](int run, const RawWalk::TRunCopies& copies) {
         int rawChanged = 0;
-        auto walkRaw = [&] {
-            RawAttachment db(copies.raw);
-            RawTransaction tr(db);
-            RawStatement select(db, tr, RawWalk::SelectText());
-            RawStatement update(db, tr, RawWalk::ModifyTextWithMarkers());
-            if (!update.Params() || update.Params()->Count() != 5)
-                throw std::runtime_error("the modify statement does not have five parameters");
-            select.Open();
-            rawTimes.Start();
-            rawChanged = RawWalk::RawRewriteWalk(select, update, tr);
-            rawTimes.Stop();
-            select.CloseCursor();
-            tr.Commit();
-        };
+        auto walkRaw = [&] { rawChanged = RawWalk::TimedRawWalk(copies.raw, rawTimes); };
         int oursChanged = 0;
         auto walkOurs = [&] {
             PatientDataSet program;
@@ -364,29 +338,21 @@ void PartWalk(const TOptions& o, bool fw)
             program.transaction->Commit();
             program.database->SetConnected(false);
         };
-        // Alternate which goes first, so that drift hits both alike.
-        if (run % 2 == 0) {
-            walkRaw();
-            walkOurs();
-        } else {
-            walkOurs();
-            walkRaw();
-        }
+        RawWalk::InTurns(run, walkRaw, walkOurs);
         if (oursChanged != rawChanged)
             throw std::runtime_error("the two walks changed different numbers of rows");
-        RawWalk::CheckSameResult(copies);
         changed = oursChanged;
-    }
+    });
     const double raw = rawTimes.WallMedian();
     const double ours = oursTimes.WallMedian();
     std::printf("\nc. path-rewrite walk over %d rows, %d rows changed (one update + one commit-retaining each);\n"
                 "   %s, forced writes %s, median of %d runs\n",
-                rows, changed, server ? "loopback server (cpu: this process only)" : "embedded engine",
+                rows, changed, o.server ? "loopback server (cpu: this process only)" : "embedded engine",
                 Bench::OnOff(fw), runs);
     Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
                         QStringLiteral("ratio to raw"), QStringLiteral("goal"), QStringLiteral("verdict"),
                         QStringLiteral("cpu ms"), QStringLiteral("cpu ratio")});
-    const double goal = server ? kServerWalkGoal : kWalkGoal;
+    const double goal = o.server ? kServerWalkGoal : kWalkGoal;
     table.AddRow({QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)"), Bench::Ms(raw),
                   QString::number(raw * 1000 / changed, 'f', 1), QStringLiteral("1.000"), QString(), QString(),
                   Bench::Ms(rawTimes.CpuMedian()), QStringLiteral("1.000")});

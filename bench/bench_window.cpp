@@ -22,11 +22,9 @@
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "tests/app/ModalWatch.h"
-#include "tests/support/LoopbackServer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -66,51 +64,31 @@ private:
 // rows fetched, as the window's reopening does.
 int RawRewrite(const QString& path, int screenRows, Bench::TSamples& times)
 {
-    RawAttachment db(path);
-    RawTransaction tr(db);
-    RawStatement select(db, tr, RawWalk::SelectText());
-    RawStatement update(db, tr, RawWalk::ModifyTextWithMarkers());
-    select.Open();
-    times.Start();
-    const int changed = RawWalk::RawRewriteWalk(select, update, tr);
-    select.CloseCursor();
-    select.Open();
-    for (int i = 0; i < screenRows && select.Fetch(); ++i) {
-    }
-    times.Stop();
-    select.CloseCursor();
-    tr.Commit();
-    return changed;
+    return RawWalk::TimedRawWalk(path, times, [screenRows](RawStatement& select) {
+        select.CloseCursor();
+        select.Open();
+        for (int i = 0; i < screenRows && select.Fetch(); ++i) {
+        }
+    });
 }
 
 void PartRewrite(const TOptions& o, bool fw)
 {
     const int runs = o.runs > 0 ? o.runs : (fw ? 1 : 5);
     const int rows = o.rows > 0 ? o.rows : (o.server ? 10000 : 100000);
-    const QString cached = Bench::ImmaginiDatabase(rows, fw);
-    std::unique_ptr<LoopbackServer> server;
-    if (o.server)
-        server = std::make_unique<LoopbackServer>();
     Bench::TSamples rawTimes, oursTimes;
     double paintsPerSecond = 0;
     int changed = 0;
-    for (int run = 0; run < runs; ++run) {
-        QTemporaryDir dir;
-        const RawWalk::TRunCopies copies =
-            server ? RawWalk::RunCopies(cached, server->DatabaseDir(), fw, server->Prefix())
-                   : RawWalk::RunCopies(cached, dir.path(), fw);
-        const QString& rawPath = copies.raw;
-        const QString& oursPath = copies.ours;
-
+    RawWalk::ForEachRun(rows, fw, o.server, runs, [&](int run, const RawWalk::TRunCopies& copies) {
         int screenRows = 0;
         auto ours = [&] {
             TForm1 form;
             form.show();
-            form.Edit1->setText(oursPath);
+            form.Edit1->setText(copies.ours);
             form.SpeedButton2->click();
             QApplication::processEvents();
             if (!form.IBDataSet1->Active())
-                throw std::runtime_error("the window did not open " + oursPath.toStdString());
+                throw std::runtime_error("the window did not open " + copies.ours.toStdString());
             screenRows = form.DBGrid1->VisibleRowCount();
             const int paintsBefore = form.DBGrid1->PaintCount();
             TAnswers answers;
@@ -122,22 +100,15 @@ void PartRewrite(const TOptions& o, bool fw)
             paintsPerSecond = (form.DBGrid1->PaintCount() - paintsBefore) / seconds;
         };
         int rawChanged = 0;
-        auto raw = [&] { rawChanged = RawRewrite(rawPath, screenRows > 0 ? screenRows : 12, rawTimes); };
-        if (run % 2 == 0) {
-            ours();
-            raw();
-        } else {
-            raw();
-            ours();
-        }
-        RawWalk::CheckSameResult(copies);
+        auto raw = [&] { rawChanged = RawRewrite(copies.raw, screenRows > 0 ? screenRows : 12, rawTimes); };
+        RawWalk::InTurns(run, ours, raw);
         changed = rawChanged;
-    }
+    });
     const double raw = rawTimes.WallMedian();
     const double ours = oursTimes.WallMedian();
     std::printf("\nrewrite through the window over %d rows, %d changed; grid attached, offscreen;\n"
                 "   %s, forced writes %s, median of %d runs\n",
-                rows, changed, server ? "loopback server (cpu: this process only)" : "embedded engine",
+                rows, changed, o.server ? "loopback server (cpu: this process only)" : "embedded engine",
                 Bench::OnOff(fw), runs);
     Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
                         QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("verdict"),

@@ -11,7 +11,7 @@
 #include "ibclient/dataset/TDataSource.h"
 
 #include "tests/support/PatientDataSet.h"
-#include "tests/support/SecondConnection.h"
+#include "tests/support/TOtherProgram.h"
 
 #include <QTemporaryDir>
 
@@ -122,7 +122,7 @@ TEST(DataSetEditsLand, ATypedKeyCannotRedirectALaterEditOrDelete)
     ds.Post();
     ds.Delete();
     p.transaction->CommitRetaining();
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(1), QStringLiteral("<no row>"));
     EXPECT_EQ(other.Path(2), QStringLiteral("+\\immagini\\2003\\p0002.jpg"));
 }
@@ -139,7 +139,7 @@ TEST(DataSetEditsLand, AnUpdateThatWritesTheKeyIsFollowedByADeleteOfTheNewKey)
     ds.Post();
     ds.Delete(); // the row is now stored under 60
     p.transaction->CommitRetaining();
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Column(QStringLiteral("select AUTOID from IMMAGINI order by AUTOID")),
               (QStringList{"2", "3", "4", "5"}));
 }
@@ -156,8 +156,8 @@ TEST(DataSetEditsLand, AnUpdateThatChangesNoRowFailsAndKeepsTheEdit)
     });
     ds.Next(); // AUTOID 2, read as (101, 1)
     {
-        TSecondConnection other(p.path);
-        other.Column(QStringLiteral("update IMMAGINI set CODICE_CLIENTE = 201 where AUTOID = 2"));
+        TOtherProgram other(p.path);
+        other.Run(QStringLiteral("update IMMAGINI set CODICE_CLIENTE = 201 where AUTOID = 2"));
     }
     ds.Edit();
     Field(ds, "EXTFILE")->SetAsString(QStringLiteral("perso?"));
@@ -169,7 +169,7 @@ TEST(DataSetEditsLand, AnUpdateThatChangesNoRowFailsAndKeepsTheEdit)
     EXPECT_TRUE(ds.Modified());
     EXPECT_EQ(Field(ds, "EXTFILE")->AsString(), QStringLiteral("perso?"));
     EXPECT_EQ(afterPosts, 0);
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(2), QStringLiteral("+\\immagini\\2003\\p0002.jpg"));
     // The row before it is written as before.
     ds.Cancel();
@@ -188,8 +188,8 @@ TEST(DataSetEditsLand, ADeleteOfARowWhoseKeyAnotherUserChangedTakesTheStaleRowOu
     TIBDataSet& ds = *p.dataSet;
     ds.Next(); // AUTOID 2
     {
-        TSecondConnection other(p.path);
-        other.Column(QStringLiteral("update IMMAGINI set AUTOID = 20 where AUTOID = 2"));
+        TOtherProgram other(p.path);
+        other.Run(QStringLiteral("update IMMAGINI set AUTOID = 20 where AUTOID = 2"));
     }
     const int before = ds.RecordCount();
     // Under its old key the row is gone; the row under the new key stays.
@@ -199,7 +199,7 @@ TEST(DataSetEditsLand, ADeleteOfARowWhoseKeyAnotherUserChangedTakesTheStaleRowOu
     ds.Last();
     EXPECT_EQ(ds.RecordCount(), before + 2); // rows 3 to 5 fetched, row 2 gone
     p.transaction->CommitRetaining();
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(20), QStringLiteral("+\\immagini\\2003\\p0002.jpg"));
 }
 
@@ -219,7 +219,7 @@ TEST(DataSetEditsLand, ARefreshThatFailsAfterTheWriteLeavesTheWrittenRowInView)
     ds.Prior();
     EXPECT_EQ(ds.State(), dsBrowse);
     EXPECT_EQ(Field(ds, "EXTFILE")->AsString(), QStringLiteral("nuovo percorso"));
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(1), QStringLiteral("nuovo percorso"));
 
     // An inserted row stays in view likewise.
@@ -321,7 +321,7 @@ TEST(DataSetEditsLand, FractionsOfASecondSurviveReadingAndWritingBack)
     // The field shows whole milliseconds, cut: the last moment of a day stays on it.
     EXPECT_EQ(DateTimeToQDateTime(Field(ds, "MOMENTO")->AsDateTime()),
               QDateTime(QDate(1850, 6, 1), QTime(23, 59, 59, 999)));
-    TSecondConnection other(set.path);
+    TOtherProgram other(set.path);
     EXPECT_EQ(other.Column(QStringLiteral("select cast(MOMENTO as varchar(30)) || ' ' || cast(ORA as varchar(20)) "
                                           "|| ' ' || NOTA from ORARI order by ID")),
               (QStringList{QStringLiteral("31-JAN-2024 13:45:10.1234 08:30:15.5678 scritto"),
@@ -364,7 +364,7 @@ TEST(DataSetEditsLand, AFloatFieldAfterAColumnWithoutAFieldReadsAndWritesItsOwnC
     ds.Edit();
     Field(ds, "VALORE")->SetAsFloat(2.5);
     ds.Post();
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Column(QStringLiteral("select cast(VALORE * 1000 as integer) from MISURE")),
               QStringList{QStringLiteral("2500")});
 }
@@ -389,7 +389,7 @@ TEST(DataSetEditsLand, ColumnsNamedOldOrNewAreWrittenAndUnsetParametersSendNull)
     Field(ds, "ID")->SetAsInteger(2);
     Field(ds, "NEW_CODE")->SetAsString(QStringLiteral("due"));
     ds.Post();
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Column(QStringLiteral("select OLD_CODE from NOTE order by ID")),
               (QStringList{QStringLiteral("vecchio"), QStringLiteral("<null>")}));
     EXPECT_EQ(other.Column(QStringLiteral("select NEW_CODE from NOTE order by ID")),

@@ -6,7 +6,7 @@
 
 #include "tests/support/ClientCalls.h"
 #include "tests/support/PatientDataSet.h"
-#include "tests/support/SecondConnection.h"
+#include "tests/support/TOtherProgram.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(DataSetWriting, APostRunsTheUpdateWithTheOldKeysAndTheAfterPostCommitMakesI
     EXPECT_EQ(ds.RowsAffected(), 1);
     EXPECT_EQ(ds.RecNo(), 2);
     EXPECT_EQ(Extfile(ds)->AsString(), QStringLiteral(":immagini:2003\\p0002.jpg"));
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(2), QStringLiteral(":immagini:2003\\p0002.jpg"));
     EXPECT_EQ(other.Path(1), QStringLiteral("+\\immagini\\2003\\p0001.jpg"));
 }
@@ -53,7 +53,7 @@ TEST(DataSetWriting, AnEmptyPathIsStoredAsNull)
     Extfile(*p.dataSet)->SetAsString(QString());
     EXPECT_TRUE(Extfile(*p.dataSet)->IsNull());
     p.dataSet->Post();
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Column(QStringLiteral("select EXTFILE is null from IMMAGINI where AUTOID = 1")),
               QStringList{QStringLiteral("True")});
 }
@@ -68,7 +68,7 @@ TEST(DataSetWriting, WritingOutsideEditStateIsRefused)
 
 TEST(DataSetWriting, ARequiredPathLeftEmptyFailsBeforeAnyStatementRuns)
 {
-    PatientDataSet p({QStringLiteral("patient_required.sql")});
+    PatientDataSet p({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_required.sql")});
     p.Open();
     TIBDataSet& ds = *p.dataSet;
     ds.Edit();
@@ -82,7 +82,7 @@ TEST(DataSetWriting, ARequiredPathLeftEmptyFailsBeforeAnyStatementRuns)
 
 TEST(DataSetWriting, ADefaultValuedColumnMakesEveryPostRefreshItsRow)
 {
-    PatientDataSet p({QStringLiteral("patient_required.sql")});
+    PatientDataSet p({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_required.sql")});
     p.Open();
     TIBDataSet& ds = *p.dataSet;
     TClientCalls calls;
@@ -117,7 +117,7 @@ TEST(DataSetWriting, ASecondPostSeesTheFirstPostsValuesAsOldValues)
     Extfile(ds)->SetAsString(QStringLiteral("second"));
     ds.Post();
     EXPECT_EQ(ds.RowsAffected(), 1); // matched through OLD_EXTFILE = 'first'
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(1), QStringLiteral("second"));
 }
 
@@ -127,10 +127,10 @@ TEST(DataSetWriting, ARowWhoseChartNumberIsNullIsUpdated)
     PatientDataSet p;
     p.Open();
     {
-        TSecondConnection setup(p.path);
-        setup.Column(QStringLiteral("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) "
-                                                 "values (105, null, 6, '+\\immagini\\x.jpg')"));
-            }
+        TOtherProgram setup(p.path);
+        setup.Run(QStringLiteral("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) "
+                                 "values (105, null, 6, '+\\immagini\\x.jpg')"));
+    }
     TIBDataSet& ds = *p.dataSet;
     ds.Close();
     ds.Open();
@@ -148,7 +148,7 @@ TEST(DataSetWriting, ARowWhoseChartNumberIsNullIsUpdated)
     Extfile(ds)->SetAsString(QStringLiteral("changed"));
     ds.Post();
     EXPECT_EQ(ds.RowsAffected(), 1);
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(6), QStringLiteral(":immagini:x.jpg"));
     EXPECT_EQ(other.Path(5), QStringLiteral("changed"));
 }
@@ -170,7 +170,7 @@ TEST(DataSetWriting, AnInsertedRowFollowsEveryFetchedRow)
     EXPECT_EQ(ds.RecNo(), before + 1);
     EXPECT_EQ(ds.RecordCount(), before + 1);
     EXPECT_EQ(Extfile(ds)->AsString(), QStringLiteral("nuovo"));
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(5000), QStringLiteral("nuovo"));
 }
 
@@ -231,8 +231,8 @@ TEST(DataSetWriting, DeletingTheOnlyRowLeavesAnEmptySet)
     PatientDataSet p;
     p.Open();
     {
-        TSecondConnection setup(p.path);
-        setup.Column(QStringLiteral("delete from IMMAGINI where AUTOID > 1"));
+        TOtherProgram setup(p.path);
+        setup.Run(QStringLiteral("delete from IMMAGINI where AUTOID > 1"));
             }
     TIBDataSet& ds = *p.dataSet;
     ds.Close();
@@ -243,7 +243,7 @@ TEST(DataSetWriting, DeletingTheOnlyRowLeavesAnEmptySet)
     EXPECT_TRUE(ds.Eof());
     EXPECT_TRUE(ds.IsEmpty());
     p.transaction->CommitRetaining(); // a deletion is committed by the next commit
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(1), QStringLiteral("<no row>"));
 }
 
@@ -257,9 +257,8 @@ TEST(DataSetWriting, ARowLockedByAnotherTransactionFailsThePostAtOnce)
     ds.Post();
     ds.Next();
 
-    TSecondConnection locker(p.path);
-    locker.Transaction().StartTransaction();
-    locker.Column(QStringLiteral("update IMMAGINI set ZONA = 'occupata' where AUTOID = 2"));
+    TOtherProgram locker(p.path);
+    locker.RunHeld(QStringLiteral("update IMMAGINI set ZONA = 'occupata' where AUTOID = 2"));
     ds.Edit();
     Extfile(ds)->SetAsString(QStringLiteral("blocked"));
     const auto e = CaughtError<EIBInterBaseError>([&] { ds.Post(); });
@@ -267,9 +266,9 @@ TEST(DataSetWriting, ARowLockedByAnotherTransactionFailsThePostAtOnce)
         << e->Message().toStdString();
     EXPECT_EQ(ds.State(), dsEdit);
     EXPECT_EQ(Extfile(ds)->AsString(), QStringLiteral("blocked"));
-    locker.Transaction().Rollback();
+    locker.RollbackHeld();
 
-    TSecondConnection third(p.path);
+    TOtherProgram third(p.path);
     EXPECT_EQ(third.Path(1), QStringLiteral("committed first"));
     EXPECT_EQ(third.Path(2), QStringLiteral("+\\immagini\\2003\\p0002.jpg"));
     // Once the lock is gone, the same post goes through.
@@ -293,7 +292,7 @@ TEST(DataSetWriting, APathLongerThanTheColumnFailsThePostAndKeepsTheEdit)
     // Exactly the column's length is fine.
     Extfile(ds)->SetAsString(QString(255, u'y'));
     ds.Post();
-    TSecondConnection other(p.path);
+    TOtherProgram other(p.path);
     EXPECT_EQ(other.Path(1), QString(255, u'y'));
 }
 

@@ -21,13 +21,13 @@ struct TConversionCase {
 TEST(NamedParameters, ConversionTable)
 {
     const TConversionCase cases[] = {
-        {"the program's update",
+        {"an update of the window's kind",
          "update IMMAGINI\r\nset\r\n  EXTFILE = :EXTFILE\r\nwhere\r\n  AUTOID = :OLD_AUTOID and\r\n"
          "  CODICE_CLIENTE = :OLD_CODICE_CLIENTE and\r\n  NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA\r\n",
          "update IMMAGINI\r\nset\r\n  EXTFILE = ?\r\nwhere\r\n  AUTOID = ? and\r\n"
          "  CODICE_CLIENTE = ? and\r\n  NUMERO_CARTELLA = ?\r\n",
          {"EXTFILE", "OLD_AUTOID", "OLD_CODICE_CLIENTE", "OLD_NUMERO_CARTELLA"}},
-        {"the program's select has no parameter",
+        {"a select of the window's kind has no parameter",
          "select CODICE_CLIENTE,NUMERO_CARTELLA, AUTOID,EXTFILE from IMMAGINI\r\n",
          "select CODICE_CLIENTE,NUMERO_CARTELLA, AUTOID,EXTFILE from IMMAGINI\r\n", {}},
         {"a colon in a single-quoted string", "select ':a' from T where A = :B\r\n",

@@ -1,5 +1,5 @@
-// Statements against the patient database: the program's five statements
-// prepare, an unknown column fails with the server's text, and the cursor
+// Statements against the patient database: five statements of the window's
+// kind prepare, an unknown column fails with the server's text, and the cursor
 // behaves around commits, failing fetches and its end. What reaches the
 // server is what the caller wrote: markers the server does not see are no
 // parameters, a text cut by a character 0 is refused, and a cursor whose
@@ -10,6 +10,10 @@
 
 namespace {
 
+// The statement layer's own update, not the window's (app/ImageStatements.h):
+// the processed text and the marker positions below are checked to the byte,
+// so this test keeps a fixed statement that a change of the window's
+// statements does not move.
 const QStringList kModifySQL = {"update IMMAGINI", "set", "  EXTFILE = :EXTFILE", "where",
                                 "  AUTOID = :OLD_AUTOID and", "  CODICE_CLIENTE = :OLD_CODICE_CLIENTE and",
                                 "  NUMERO_CARTELLA = :OLD_NUMERO_CARTELLA"};
@@ -41,6 +45,8 @@ TEST_F(Statements, TheProgramsFiveStatementsPrepare)
         QStringList params;
         int columns;
     };
+    // Statements of the shapes the window's take, written here for the same
+    // reason as kModifySQL.
     const TCase cases[] = {
         {{"select CODICE_CLIENTE,NUMERO_CARTELLA, AUTOID,EXTFILE from IMMAGINI"}, SQLSelect, {}, 4},
         {{"delete from IMMAGINI", "where", "  AUTOID = :OLD_AUTOID"}, SQLDelete, {"OLD_AUTOID"}, 0},

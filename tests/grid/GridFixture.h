@@ -8,7 +8,7 @@
 //
 // Operator actions are written as short scripts (RunScript): key names,
 // typed text, clicks on cells, leaving the grid and the answers to the
-// delete question. A second connection (OtherConnection) reads what the
+// delete question. Another program of its own (TOtherProgram) reads what the
 // database holds.
 #pragma once
 
@@ -19,11 +19,9 @@
 #include "grid/TDBGridInplaceEdit.h"
 #include "grid/TGridDataLink.h"
 #include "ibclient/dataset/TDataSource.h"
-#include "ibclient/sql/TIBSQL.h"
-#include "ibclient/sql/TIBXSQLDA.h"
-#include "ibclient/sql/TIBXSQLVAR.h"
 #include "tests/app/ModalWatch.h"
 #include "tests/support/PatientDataSet.h"
+#include "tests/support/TOtherProgram.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,63 +34,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-
-// A connection of its own to the same file, reading IMMAGINI as the
-// database holds it (committed rows only).
-class OtherConnection {
-public:
-    explicit OtherConnection(const QString& path)
-    {
-        FDatabase.SetParams({QStringLiteral("user_name=sysdba"), QStringLiteral("password=quietloom")});
-        FDatabase.SetLoginPrompt(false);
-        FDatabase.SetSQLDialect(1);
-        FDatabase.SetDatabaseName(path);
-        FTransaction.SetDefaultDatabase(&FDatabase);
-        FTransaction.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        FDatabase.Open();
-    }
-    ~OtherConnection()
-    {
-        if (FTransaction.InTransaction())
-            FTransaction.Rollback();
-    }
-
-    // AUTOID -> EXTFILE ("" for null) of every row.
-    std::map<int, QString> Rows()
-    {
-        std::map<int, QString> rows;
-        FTransaction.StartTransaction();
-        TIBSQL q(nullptr);
-        q.SetDatabase(&FDatabase);
-        q.SetTransaction(&FTransaction);
-        q.SetSQLText(QStringLiteral("select AUTOID, EXTFILE from IMMAGINI"));
-        q.SetGoToFirstRecordOnExecute(false);
-        q.ExecQuery();
-        for (TIBXSQLDA* row = q.Next(); row; row = q.Next())
-            rows[row->Vars(0)->AsInteger()] = row->Vars(1)->AsString();
-        q.Close();
-        FTransaction.Commit();
-        return rows;
-    }
-
-    // Runs a statement in a transaction left open (a lock held by another
-    // user); RollbackWork ends it.
-    void ExecuteOpen(const QString& sql)
-    {
-        if (!FTransaction.InTransaction())
-            FTransaction.StartTransaction();
-        TIBSQL q(nullptr);
-        q.SetDatabase(&FDatabase);
-        q.SetTransaction(&FTransaction);
-        q.SetSQLText(sql);
-        q.ExecQuery();
-    }
-    void RollbackWork() { FTransaction.Rollback(); }
-
-private:
-    TIBDatabase FDatabase{nullptr};
-    TIBTransaction FTransaction{nullptr};
-};
 
 class GridFixture {
 public:

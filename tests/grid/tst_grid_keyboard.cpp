@@ -44,7 +44,7 @@ std::map<int, QString> Expected(const char* changes)
                                    {2, QStringLiteral("+\\immagini\\2003\\p0002.jpg")},
                                    {3, QStringLiteral("D:\\Archivio\\immagini\\2004\\r0003.jpg")},
                                    {4, QStringLiteral("+\\immagini\\a\\+\\immagini\\p0004.jpg")},
-                                   {5, QString()}};
+                                   {5, QStringLiteral("<null>")}};
     for (const QString& change : QString::fromLatin1(changes).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (change.startsWith(QLatin1Char('-')))
             rows.erase(change.mid(1).toInt());
@@ -141,7 +141,7 @@ TEST_P(GridKeyboard, Script)
     if (c.extfile) {
         EXPECT_EQ(f.Current("EXTFILE"), QString::fromLatin1(c.extfile));
     }
-    EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected(c.database));
+    EXPECT_EQ(TOtherProgram(f.data.path).Paths(), Expected(c.database));
     if (*c.error) {
         ASSERT_EQ(f.errors.size(), 1u);
         EXPECT_EQ(f.errors[0], QString::fromLatin1(c.error));
@@ -170,8 +170,8 @@ TEST(GridKeyboardMore, APostTheServerRefusesLeavesTheGridOnTheRowInEditState)
 {
     GridFixture f;
     f.Open();
-    OtherConnection other(f.data.path);
-    other.ExecuteOpen(QStringLiteral("update IMMAGINI set EXTFILE = 'theirs' where AUTOID = 1"));
+    TOtherProgram other(f.data.path);
+    other.RunHeld(QStringLiteral("update IMMAGINI set EXTFILE = 'theirs' where AUTOID = 1"));
     f.RunScript(QStringLiteral("End t:mine Down"));
     ASSERT_EQ(f.errors.size(), 1u);
     EXPECT_TRUE(f.errors[0].contains(QLatin1String("update conflicts with concurrent update"))) << f.errors[0].toStdString();
@@ -182,11 +182,11 @@ TEST(GridKeyboardMore, APostTheServerRefusesLeavesTheGridOnTheRowInEditState)
     EXPECT_EQ(f.PaintedIndicator(), giEdit);
 
     // Once the other user gives up, the same move posts the row.
-    other.RollbackWork();
+    other.RollbackHeld();
     f.RunScript(QStringLiteral("Down"));
     EXPECT_EQ(f.ds().State(), dsBrowse);
     EXPECT_EQ(f.Current("AUTOID"), QStringLiteral("2"));
-    EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected("1=mine"));
+    EXPECT_EQ(TOtherProgram(f.data.path).Paths(), Expected("1=mine"));
 }
 
 TEST(GridKeyboardMore, APostStartedByTheProgramStoresTheTypedTextFirst)
@@ -200,7 +200,7 @@ TEST(GridKeyboardMore, APostStartedByTheProgramStoresTheTypedTextFirst)
     EXPECT_EQ(f.ds().State(), dsBrowse);
     EXPECT_EQ(f.grid->Row(), 1);
     EXPECT_FALSE(f.EditorOpen());
-    EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected("2=z"));
+    EXPECT_EQ(TOtherProgram(f.data.path).Paths(), Expected("2=z"));
 }
 
 TEST(GridKeyboardMore, TypingIntoAnEmptyRecordSetStartsANewRow)
@@ -283,7 +283,7 @@ TEST(GridKeyboardMore, AButtonThatTakesNoFocusLeavesTheEditorAndTheRowAsTheyWere
     f.ds().Close();
     EXPECT_FALSE(f.EditorOpen());
     EXPECT_EQ(f.grid->Columns().Count(), 1);
-    EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected(""));
+    EXPECT_EQ(TOtherProgram(f.data.path).Paths(), Expected(""));
     f.Open();
     EXPECT_EQ(f.Current("EXTFILE"), QString::fromLatin1(kPath1));
     EXPECT_EQ(f.grid->Col(), 1);
@@ -367,7 +367,7 @@ TEST(GridComposedInput, ALetterComposedWithTheEditorClosedReplacesThePathAndReac
     Compose(f.Target(), QStringLiteral("\u00b4"), QString());
     Compose(f.Target(), QString(), QStringLiteral("\u00e9"));
     f.RunScript(QStringLiteral("Down"));
-    EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected("1=\xe8x\xe9"));
+    EXPECT_EQ(TOtherProgram(f.data.path).Paths(), Expected("1=\xe8x\xe9"));
     EXPECT_EQ(f.grid->BeepCount(), 0);
 }
 
@@ -415,7 +415,7 @@ TEST(GridComposedInput, ComposedTextGetsTheChecksOfTypedText)
         if (f.EditorOpen()) {
             EXPECT_EQ(f.Editor()->text(), f.grid->SelectedField()->AsString());
         }
-        EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected(""));
+        EXPECT_EQ(TOtherProgram(f.data.path).Paths(), Expected(""));
     }
 }
 

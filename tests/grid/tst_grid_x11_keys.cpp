@@ -130,7 +130,7 @@ TEST_P(GridX11Keys, AltAndMetaTypeNothingAndAltGrTypes)
 
     // Leaving the row: what was typed is stored, and nothing else.
     f.RunScript(QStringLiteral("Down"));
-    const std::map<int, QString> rows = OtherConnection(f.data.path).Rows();
+    const std::map<int, QString> rows = TOtherProgram(f.data.path).Paths();
     const QString stored = c.state == dsEdit ? QString::fromUtf8(c.editorText) : QString::fromLatin1(kPath1);
     EXPECT_EQ(rows.at(1), stored);
     EXPECT_TRUE(f.errors.empty()) << f.errors.front().toStdString();

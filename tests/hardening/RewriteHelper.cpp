@@ -12,49 +12,15 @@
 // code is 0 when "Finito!" was shown, else 1.
 #include "app/TApplication.h"
 #include "app/TForm1.h"
-#include "ibclient/binding/IGDSLibrary.h"
 #include "tests/app/ModalWatch.h"
+#include "tests/window/BoxText.h"
+#include "tests/window/TCommitReport.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-class TProgress : public TClientCallObserver {
-public:
-    TProgress() { SetClientCallObserver(this); }
-    ~TProgress() override { SetClientCallObserver(nullptr); }
-    bool BeforeCall(const char* name, ISC_STATUS*) override
-    {
-        if (std::strcmp(name, "isc_commit_retaining") == 0) {
-            ++FCommits;
-        } else if (std::strcmp(name, "isc_dsql_execute") == 0) {
-            std::printf("committed %d\n", FCommits);
-            std::fflush(stdout);
-        }
-        return false;
-    }
-
-private:
-    int FCommits = 0;
-};
-
-QString BoxText(QWidget* box)
-{
-    if (auto* messageBox = qobject_cast<QMessageBox*>(box))
-        return messageBox->text();
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("Message")))
-        return label->text();
-    return QString();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,7 +51,7 @@ int main(int argc, char** argv)
     form.Edit2->setText(args.at(2));
     form.Edit3->setText(args.at(3));
     {
-        TProgress progress;
+        TCommitReport progress;
         form.Button2->click();
     }
     std::printf("done\n");

@@ -81,8 +81,8 @@ protected:
     }
     QStringList Stored(const QString& path)
     {
-        TSecondConnection second(path);
-        return second.Paths();
+        TOtherProgram second(path);
+        return second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID"));
     }
     // At most one error, and the right one, besides the confirmation and
     // "Finito!".

@@ -83,7 +83,7 @@ protected:
         path = dir.filePath(QStringLiteral("disk/Pazienti.fdb"));
         ASSERT_TRUE(QFile::copy(made, path));
         // The order in which the rewrite meets the rows (the select's own).
-        TSecondConnection second(path);
+        TOtherProgram second(path);
         order = second.Column(QStringLiteral("select AUTOID from IMMAGINI"));
         before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
     }
@@ -157,7 +157,7 @@ TEST_F(FullDisk, TheErrorIsShownTheCommittedRowsStayAndASecondRunFinishesOnceThe
     ASSERT_GT(k, 0);
     {
         // Seen from another attachment: what was committed before the error.
-        TSecondConnection second(path);
+        TOtherProgram second(path);
         const QStringList committed = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
         ExpectWholeRows(committed, k);
         EXPECT_EQ(committed.value(k), before.value(k)); // its commit is the one that failed
@@ -168,7 +168,7 @@ TEST_F(FullDisk, TheErrorIsShownTheCommittedRowsStayAndASecondRunFinishesOnceThe
     EXPECT_EQ(Press(form->Button2), Completed());
     form.reset();
     EXPECT_EQ(Validate(), QString());
-    TSecondConnection second(path);
+    TOtherProgram second(path);
     const QStringList paths = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
     for (qsizetype i = 0; i < paths.size(); ++i)
         EXPECT_EQ(paths[i], Rewritten(i)) << "AUTOID " << order[i].toStdString(); // each rewritten once
@@ -190,7 +190,7 @@ TEST_F(FullDisk, ClosingTheWindowWhileTheDiskIsStillFullLosesNoRow)
     EXPECT_FALSE(first.contains(QStringLiteral("index"), Qt::CaseInsensitive)) << first.toStdString();
     EXPECT_EQ(Validate(), QString());
 
-    TSecondConnection second(path);
+    TOtherProgram second(path);
     ExpectWholeRows(second.Column(QStringLiteral("select EXTFILE from IMMAGINI")), k);
 }
 

@@ -124,13 +124,13 @@ protected:
         path = dir.filePath(QStringLiteral("Pazienti.fdb"));
         FixtureDatabase::Create(kRows, path);
         // Read in this process, then detached, so that the helper can attach.
-        TSecondConnection second(path);
+        TOtherProgram second(path);
         order = second.Column(QStringLiteral("select AUTOID from IMMAGINI"));
         before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
     }
     QStringList Stored()
     {
-        TSecondConnection second(path);
+        TOtherProgram second(path);
         return second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
     }
     void ExpectValid()

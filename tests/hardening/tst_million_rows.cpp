@@ -144,7 +144,7 @@ TEST_F(MillionRows, EveryRowIsRewrittenAndMemoryGrowsOnlyByTheRowCache)
 
     // Every row rewritten, the first and the last as expected.
     form.reset();
-    TSecondConnection second(path);
+    TOtherProgram second(path);
     EXPECT_EQ(second.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with ':immagini:'")),
               QStringList{QString::number(kRows)});
     EXPECT_EQ(second.Column(QStringLiteral("select EXTFILE from IMMAGINI where AUTOID in (1, %1) order by AUTOID").arg(kRows)),

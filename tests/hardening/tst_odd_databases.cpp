@@ -117,7 +117,7 @@ TEST_F(OddDatabases, EachOpensOrShowsWhyAndTheWindowGoesOn)
             EXPECT_FALSE(DataSet().Active());
         }
         {
-            TSecondConnection second(path);
+            TOtherProgram second(path);
             EXPECT_EQ(second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID")), c.stored);
         }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QStringList kWide = {QStringLiteral("wide_paths_schema.sql")};
+const QStringList kWide = {QStringLiteral("patient_schema.sql"), QStringLiteral("wide_paths.sql")};
 const QStringList kNarrow = {QStringLiteral("patient_schema.sql")}; // EXTFILE VARCHAR(255)
 
 // Text as the operator types it and as code page 1252 stores it.
@@ -125,7 +125,7 @@ TEST_F(UnusualPaths, EachPathIsRewrittenByTheRuleAndStoredByteForByte)
         EXPECT_EQ(Press(form->Button2), Completed());
         EXPECT_EQ(counter.updates, c.updates);
 
-        TSecondConnection second(path);
+        TOtherProgram second(path);
         for (const TRow& row : c.rows) {
             SCOPED_TRACE(testing::Message() << "AUTOID " << row.autoid);
             const QByteArray bytes = Cp1252(row.expected);

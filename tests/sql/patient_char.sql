@@ -1,14 +1,6 @@
-/* IMMAGINI with a fixed-length EXTFILE, as some older databases have it. */
-CREATE TABLE IMMAGINI (
-  CODICE_CLIENTE  INTEGER,
-  NUMERO_CARTELLA INTEGER,
-  AUTOID          INTEGER NOT NULL,
-  ZONA            VARCHAR(30),
-  DATA            DATE,
-  EXTFILE         CHAR(60),
-  GRAPHICS        BLOB SUB_TYPE 0,
-  COMMENTO        VARCHAR(200),
-  MISURE          BLOB SUB_TYPE 1,
-  CONSTRAINT PK_IMMAGINI PRIMARY KEY (AUTOID)
-);
+/* Run after patient_schema.sql, before any row: a fixed-length EXTFILE, as
+   some older databases have it, in the column's own place. */
+ALTER TABLE IMMAGINI DROP EXTFILE;
+ALTER TABLE IMMAGINI ADD EXTFILE CHAR(60);
+ALTER TABLE IMMAGINI ALTER COLUMN EXTFILE POSITION 6;
 COMMIT;

@@ -44,6 +44,9 @@ RawApi Load()
     Bind(library, api.dsql_fetch, "isc_dsql_fetch");
     Bind(library, api.dsql_free_statement, "isc_dsql_free_statement");
     Bind(library, api.dsql_sql_info, "isc_dsql_sql_info");
+    Bind(library, api.open_blob2, "isc_open_blob2");
+    Bind(library, api.get_segment, "isc_get_segment");
+    Bind(library, api.close_blob, "isc_close_blob");
     Bind(library, api.vax_integer, "isc_vax_integer");
     Bind(library, api.interpret, "fb_interpret");
     return api;
@@ -307,6 +310,32 @@ int RawStatement::RowsUpdated()
         at += 3 + length;
     }
     return -1;
+}
+
+QByteArray RawReadBlob(RawAttachment& database, RawTransaction& transaction, const ISC_QUAD& id)
+{
+    const RawApi& api = RawApi::Get();
+    RawStatus status;
+    isc_blob_handle blob = 0;
+    ISC_QUAD blobId = id;
+    status.Check(api.open_blob2(&status, database.Handle(), transaction.Handle(), &blob, &blobId, 0, nullptr),
+                 "isc_open_blob2");
+    QByteArray content;
+    char segment[4096];
+    for (;;) {
+        unsigned short length = 0;
+        const ISC_STATUS result = api.get_segment(&status, &blob, &length, sizeof segment, segment);
+        // isc_segment: a part of a longer segment came back, and more follows.
+        if (result != 0 && result != isc_segment) {
+            if (result == isc_segstr_eof)
+                break;
+            api.close_blob(&status, &blob);
+            status.Check(result, "isc_get_segment");
+        }
+        content.append(segment, length);
+    }
+    status.Check(api.close_blob(&status, &blob), "isc_close_blob");
+    return content;
 }
 
 // --- conversions ------------------------------------------------------------

@@ -40,6 +40,9 @@ struct RawApi {
     decltype(&::isc_dsql_fetch) dsql_fetch;
     decltype(&::isc_dsql_free_statement) dsql_free_statement;
     decltype(&::isc_dsql_sql_info) dsql_sql_info;
+    decltype(&::isc_open_blob2) open_blob2;
+    decltype(&::isc_get_segment) get_segment;
+    decltype(&::isc_close_blob) close_blob;
     decltype(&::isc_vax_integer) vax_integer;
     decltype(&::fb_interpret) interpret;
 #pragma GCC diagnostic pop
@@ -165,6 +168,9 @@ private:
     std::unique_ptr<RawSQLDA> FColumns;
     std::unique_ptr<RawSQLDA> FParams;
 };
+
+// The whole content of a blob, read segment by segment.
+QByteArray RawReadBlob(RawAttachment& database, RawTransaction& transaction, const ISC_QUAD& id);
 
 // Text conversions done by hand, the least a raw loop must do to answer
 // every column as text.

@@ -1,5 +1,55 @@
 #include "tests/support/TOtherProgram.h"
 
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A result entry as text, for the column types the tests read back: integers
+// of every width (scale 0), CHAR, VARCHAR and blobs in code page 1252, and
+// booleans as the record set shows them.
+QString Text(const XSQLVAR& var, RawAttachment& database, RawTransaction& transaction)
+{
+    if (RawValue::IsNull(var))
+        return QStringLiteral("<null>");
+    switch (var.sqltype & ~1) {
+    case SQL_SHORT: {
+        std::int16_t value;
+        std::memcpy(&value, var.sqldata, sizeof value);
+        return RawText::FromInt(value);
+    }
+    case SQL_LONG:
+        return RawText::FromInt(RawValue::Long(var));
+    case SQL_INT64: {
+        std::int64_t value;
+        std::memcpy(&value, var.sqldata, sizeof value);
+        return QString::number(value);
+    }
+    case SQL_TEXT:
+        return RawText::FromCp1252(var.sqldata, var.sqllen);
+    case SQL_VARYING: {
+        int length = 0;
+        const char* bytes = RawValue::VaryingBytes(var, &length);
+        return RawText::FromCp1252(bytes, length);
+    }
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, var.sqldata, sizeof id);
+        const QByteArray bytes = RawReadBlob(database, transaction, id);
+        return RawText::FromCp1252(bytes.constData(), static_cast<int>(bytes.size()));
+    }
+    case SQL_BOOLEAN:
+        return *var.sqldata ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        // A test that needs another type casts it in its select.
+        throw std::runtime_error("TOtherProgram: no text for SQL type " + std::to_string(var.sqltype & ~1));
+    }
+}
+
+} // namespace
+
 TOtherProgram::TOtherProgram(const QString& DatabaseName) : FDatabase(DatabaseName) {}
 
 // The held transaction ends before the attachment, which its destructor detaches.
@@ -48,17 +98,31 @@ std::map<int, QString> TOtherProgram::Paths()
     return paths;
 }
 
+QStringList TOtherProgram::Column(const QString& Sql)
+{
+    std::unique_ptr<RawTransaction> own;
+    if (!FHeld)
+        own = std::make_unique<RawTransaction>(FDatabase);
+    RawTransaction& transaction = FHeld ? *FHeld : *own;
+    QStringList rows;
+    {
+        RawStatement statement(FDatabase, transaction, Sql.toLatin1());
+        if (statement.Columns().Count() == 0) {
+            statement.Execute();
+        } else {
+            statement.Open();
+            while (statement.Fetch())
+                rows.append(Text(statement.Columns().Var(0), FDatabase, transaction));
+            statement.CloseCursor();
+        }
+    }
+    if (own)
+        own->Commit();
+    return rows;
+}
+
 std::map<int, TOtherProgram::TRow> TOtherProgram::Rows()
 {
-    auto text = [](const XSQLVAR& var) {
-        if (RawValue::IsNull(var))
-            return QStringLiteral("<null>");
-        if ((var.sqltype & ~1) == SQL_LONG)
-            return RawText::FromInt(RawValue::Long(var));
-        int length = 0;
-        const char* bytes = RawValue::VaryingBytes(var, &length);
-        return RawText::FromCp1252(bytes, length);
-    };
     RawTransaction transaction(FDatabase);
     std::map<int, TRow> rows;
     {
@@ -67,7 +131,9 @@ std::map<int, TOtherProgram::TRow> TOtherProgram::Rows()
         select.Open();
         RawSQLDA& columns = select.Columns();
         while (select.Fetch())
-            rows[RawValue::Long(columns.Var(0))] = {text(columns.Var(1)), text(columns.Var(2)), text(columns.Var(3))};
+            rows[RawValue::Long(columns.Var(0))] = {Text(columns.Var(1), FDatabase, transaction),
+                                                    Text(columns.Var(2), FDatabase, transaction),
+                                                    Text(columns.Var(3), FDatabase, transaction)};
         select.CloseCursor();
     }
     transaction.Commit();

@@ -2,12 +2,16 @@
 // the client library's calls directly, nothing of the client layer, as the
 // imaging program or another workstation has one. It changes, deletes and
 // inserts rows of IMMAGINI and commits each statement, or holds rows locked
-// in a transaction it leaves open, and reads back what is stored.
+// in a transaction it leaves open, and reads back what is stored. Every test
+// that checks what the code under test committed reads it through here, so
+// that a fault of the client layer cannot hide itself by reading its own
+// writes back.
 #pragma once
 
 #include "tests/support/RawClient.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -27,6 +31,12 @@ public:
     void RunHeld(const QString& Sql);
     void CommitHeld();
     void RollbackHeld();
+
+    // Any statement, in the held transaction when one is open (which stays
+    // open), otherwise in one of its own, committed. Answers the first column
+    // of every row as text ("<null>" for null), nothing for a statement
+    // without rows.
+    QStringList Column(const QString& Sql);
 
     // A stored row's columns as the record set shows them; "<null>" for null.
     struct TRow {

@@ -23,10 +23,10 @@
 #include "app/TSignalWatcher.h"
 #include "ibclient/binding/IGDSLibrary.h"
 #include "ibclient/sql/TIBDatabase.h"
+#include "tests/window/BoxText.h"
+#include "tests/window/TCommitReport.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -34,7 +34,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -44,32 +43,6 @@ void Say(const QString& line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-class TCommitReport : public TClientCallObserver {
-public:
-    TCommitReport() { SetClientCallObserver(this); }
-    ~TCommitReport() override { SetClientCallObserver(nullptr); }
-    bool BeforeCall(const char* name, ISC_STATUS*) override
-    {
-        if (std::strcmp(name, "isc_commit_retaining") == 0)
-            ++FCommits;
-        else if (std::strcmp(name, "isc_dsql_execute") == 0)
-            Say(QStringLiteral("committed %1").arg(FCommits));
-        return false;
-    }
-
-private:
-    int FCommits = 0;
-};
-
-QString BoxText(QWidget* box)
-{
-    if (auto* messageBox = qobject_cast<QMessageBox*>(box))
-        return messageBox->text();
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("Message")))
-        return label->text();
-    return QString();
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "app/TForm1.h"
 #include "grid/TDBGrid.h"
 #include "ibclient/dataset/TDataSource.h"
+#include "ibclient/dataset/TField.h"
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBTransaction.h"
 #include "tests/app/ModalWatch.h"
+#include "tests/window/BoxText.h"
 #include "tests/support/FixtureDatabase.h"
-#include "tests/support/SecondConnection.h"
+#include "tests/support/TOtherProgram.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,19 @@
 #include <functional>
 #include <memory>
 
+// Makes the grid's current column the one that shows FieldName, with the
+// keys an operator presses (Home, then Right), so that a test names the cell
+// it works in rather than its place among the columns.
+inline void GoToColumn(TDBGrid& grid, const QString& fieldName)
+{
+    auto shows = [&] { return grid.SelectedField() && grid.SelectedField()->FieldName() == fieldName; };
+    QTest::keyClick(&grid, Qt::Key_Home);
+    for (int moves = 0; !shows() && moves < grid.ColCount() - 2; ++moves)
+        QTest::keyClick(&grid, Qt::Key_Right);
+    if (!shows())
+        ADD_FAILURE() << "the grid shows no column " << fieldName.toStdString();
+}
+
 // A box the window showed: its caption and text.
 struct TShownBox {
     QString caption;
@@ -37,15 +52,6 @@ struct TShownBox {
 inline void PrintTo(const TShownBox& box, std::ostream* os)
 {
     *os << "[" << box.caption.toStdString() << "] " << box.text.toStdString();
-}
-
-inline QString BoxText(QWidget* box)
-{
-    if (auto* messageBox = qobject_cast<QMessageBox*>(box))
-        return messageBox->text();
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("Message")))
-        return label->text();
-    return QString();
 }
 
 // Answers every box with the key the test chooses for it (by its text), and

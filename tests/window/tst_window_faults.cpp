@@ -39,8 +39,8 @@ TEST_F(WindowTest, TheServerKilledDuringARewrite)
 
     server.Start();
     {
-        TSecondConnection second(remote);
-        const QStringList paths = second.Paths();
+        TOtherProgram second(remote);
+        const QStringList paths = second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID"));
         EXPECT_EQ(paths.mid(0, 3), (QStringList{":immagini:2003\\p0001.jpg", ":immagini:2003\\p0002.jpg",
                                                 "D:\\Archivio\\immagini\\2004\\r0003.jpg"}));
         EXPECT_EQ(paths.value(3), QStringLiteral(":immagini:a\\:immagini:p0004.jpg"));
@@ -52,7 +52,7 @@ TEST_F(WindowTest, TheServerKilledDuringARewrite)
     form->SpeedButton2->click();
     ASSERT_TRUE(DataSet().Active());
     EXPECT_EQ(Press(form->Button2), Completed());
-    TSecondConnection second(remote);
+    TOtherProgram second(remote);
     EXPECT_EQ(second.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with '+'")),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(second.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with ':'")),

@@ -97,8 +97,8 @@ TEST_F(WindowOpen, OpeningAgainFetchesEveryRowAnewFromTheFirst)
     Open(path);
     DataSet().Last();
     {
-        TSecondConnection second(path);
-        second.Column(QStringLiteral("update IMMAGINI set EXTFILE = 'altrove' where AUTOID = 1"));
+        TOtherProgram second(path);
+        second.Run(QStringLiteral("update IMMAGINI set EXTFILE = 'altrove' where AUTOID = 1"));
     }
     form->SpeedButton2->click();
     EXPECT_EQ(DataSet().RecNo(), 1);
@@ -120,7 +120,7 @@ TEST_F(WindowOpen, ADatabaseWithoutTheImageTableStaysAttachedWithTheRecordSetClo
 void TypeIntoPathCell(TForm1& form, const QString& text)
 {
     form.DBGrid1->setFocus();
-    QTest::keyClick(form.DBGrid1, Qt::Key_End); // the last column: EXTFILE
+    GoToColumn(*form.DBGrid1, QStringLiteral("EXTFILE"));
     QTest::keyClicks(form.DBGrid1, text);
     ASSERT_EQ(form.IBDataSet1->State(), dsEdit);
 }
@@ -132,8 +132,8 @@ TEST_F(WindowOpen, APendingGridEditIsDroppedByOpeningAgain)
     TypeIntoPathCell(*form, QStringLiteral("typed"));
     form->SpeedButton2->click();
     EXPECT_EQ(DataSet().State(), dsBrowse);
-    TSecondConnection second(path);
-    EXPECT_EQ(second.Paths().value(0), QStringLiteral("+\\immagini\\2003\\p0001.jpg"));
+    TOtherProgram second(path);
+    EXPECT_EQ(second.Path(1), QStringLiteral("+\\immagini\\2003\\p0001.jpg"));
 }
 
 TEST_F(WindowOpen, APendingGridEditIsDroppedByAConfirmedChoice)
@@ -147,8 +147,8 @@ TEST_F(WindowOpen, APendingGridEditIsDroppedByAConfirmedChoice)
         form->SpeedButton1->click();
     }
     EXPECT_FALSE(DataSet().Active());
-    TSecondConnection second(path);
-    EXPECT_EQ(second.Paths().value(0), QStringLiteral("+\\immagini\\2003\\p0001.jpg"));
+    TOtherProgram second(path);
+    EXPECT_EQ(second.Path(1), QStringLiteral("+\\immagini\\2003\\p0001.jpg"));
 }
 
 } // namespace

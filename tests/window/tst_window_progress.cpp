@@ -75,8 +75,8 @@ protected:
     // must still hold the original one.
     int RewrittenPrefix(const std::function<QString(int)>& rewritten)
     {
-        TSecondConnection second(path);
-        const QStringList stored = second.Paths();
+        TOtherProgram second(path);
+        const QStringList stored = second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID"));
         EXPECT_EQ(stored.size(), kRows);
         int prefix = 0;
         while (prefix < stored.size() && stored[prefix] == rewritten(prefix + 1))

@@ -20,8 +20,8 @@ protected:
     }
     QStringList Stored()
     {
-        TSecondConnection second(path);
-        return second.Paths();
+        TOtherProgram second(path);
+        return second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID"));
     }
     QString path;
 };
@@ -115,7 +115,7 @@ TEST_F(WindowRewrite, APathThatBecomesEmptyIsStoredAsNull)
 
 TEST_F(WindowRewrite, APathThatBecomesEmptyInARequiredColumnStopsTheWalk)
 {
-    OpenRewriteRows({QStringLiteral("patient_required.sql")});
+    OpenRewriteRows({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_required.sql")});
     form->Edit2->setText(QStringLiteral("+\\immagini\\a.jpg"));
     form->Edit3->clear();
     const auto shown = Press(form->Button2);
@@ -147,15 +147,14 @@ TEST_F(WindowRewrite, APathTooLongForTheColumnStopsTheWalkAtThatRow)
 TEST_F(WindowRewrite, ARowLockedByAnotherConnectionStopsTheWalkThere)
 {
     OpenRewriteRows();
-    TSecondConnection locker(path);
-    locker.Transaction().StartTransaction();
-    locker.Column(QStringLiteral("update IMMAGINI set ZONA = 'in uso' where AUTOID = 2"));
+    TOtherProgram locker(path);
+    locker.RunHeld(QStringLiteral("update IMMAGINI set ZONA = 'in uso' where AUTOID = 2"));
     const auto shown = Press(form->Button2);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("deadlock\nupdate conflicts with concurrent update")))
         << shown[1].text.toStdString();
     EXPECT_EQ(DataSet().State(), dsEdit);
-    locker.Transaction().Rollback();
+    locker.RollbackHeld();
     QStringList expected = kOriginal;
     expected[0] = ":immagini:2003\\p.jpg";
     EXPECT_EQ(Stored(), expected);
@@ -165,9 +164,9 @@ TEST_F(WindowRewrite, ARowWithNullKeyColumnsIsRewritten)
 {
     path = Database(kRewrite);
     {
-        TSecondConnection setup(path);
-        setup.Column(QStringLiteral("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) "
-                                    "values (null, null, 9, '+\\immagini\\n.jpg')"));
+        TOtherProgram setup(path);
+        setup.Run(QStringLiteral("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) "
+                                 "values (null, null, 9, '+\\immagini\\n.jpg')"));
     }
     Open(path);
     EXPECT_EQ(Press(form->Button2), Completed());
@@ -183,8 +182,8 @@ TEST_F(WindowRewrite, ARowAnotherUserChangedMeanwhileIsRewrittenFromWhatIsStored
     OpenRewriteRows();
     DataSet().Last(); // every row read as it is now
     {
-        TSecondConnection other(path);
-        other.Column(QStringLiteral("update IMMAGINI set NUMERO_CARTELLA = 9 where AUTOID = 2"));
+        TOtherProgram other(path);
+        other.Run(QStringLiteral("update IMMAGINI set NUMERO_CARTELLA = 9 where AUTOID = 2"));
     }
     EXPECT_EQ(Press(form->Button2), Completed());
     QStringList expected = kOriginal;
@@ -195,7 +194,8 @@ TEST_F(WindowRewrite, ARowAnotherUserChangedMeanwhileIsRewrittenFromWhatIsStored
 
 TEST_F(WindowRewrite, AFixedLengthPathColumnIsRewrittenWithItsPadding)
 {
-    path = Database({QStringLiteral("patient_char.sql"), QStringLiteral("rewrite_rows.sql")});
+    path = Database(
+        {QStringLiteral("patient_schema.sql"), QStringLiteral("patient_char.sql"), QStringLiteral("rewrite_rows.sql")});
     Open(path);
     Press(form->Button2);
     const QStringList stored = Stored();
@@ -226,7 +226,7 @@ TEST_F(WindowRewrite, AConfirmedRewritePostsAPendingGridEditFirst)
     OpenRewriteRows();
     DataSet().MoveBy(2);
     form->DBGrid1->setFocus();
-    QTest::keyClick(form->DBGrid1, Qt::Key_End);
+    GoToColumn(*form->DBGrid1, QStringLiteral("EXTFILE"));
     QTest::keyClicks(form->DBGrid1, QStringLiteral("nuovo"));
     ASSERT_EQ(DataSet().State(), dsEdit);
     Press(form->Button2);
@@ -237,12 +237,12 @@ TEST_F(WindowRewrite, TypingIntoAColumnTheUpdateDoesNotWriteChangesNothing)
 {
     OpenRewriteRows();
     form->DBGrid1->setFocus();
-    QTest::keyClick(form->DBGrid1, Qt::Key_Home); // CODICE_CLIENTE
+    GoToColumn(*form->DBGrid1, QStringLiteral("CODICE_CLIENTE"));
     QTest::keyClicks(form->DBGrid1, QStringLiteral("7"));
     EXPECT_EQ(DataSet().State(), dsBrowse);
     EXPECT_EQ(DataSet().FieldByName(QStringLiteral("CODICE_CLIENTE"))->AsInteger(), 1);
     // The path, which the update writes, is typed into as before.
-    QTest::keyClick(form->DBGrid1, Qt::Key_End);
+    GoToColumn(*form->DBGrid1, QStringLiteral("EXTFILE"));
     QTest::keyClicks(form->DBGrid1, QStringLiteral("x"));
     EXPECT_EQ(DataSet().State(), dsEdit);
 }

@@ -42,7 +42,7 @@ TEST_F(WindowTest, Pictures)
     form->DBGrid1->setFocus();
     Save(form.get(), QStringLiteral("window-open"));
     QTest::keyClick(form->DBGrid1, Qt::Key_Down);
-    QTest::keyClick(form->DBGrid1, Qt::Key_End);
+    GoToColumn(*form->DBGrid1, QStringLiteral("EXTFILE"));
     QTest::keyClick(form->DBGrid1, Qt::Key_F2);
     QTest::keyClicks(form->DBGrid1, QStringLiteral("_nuovo"));
     Save(form.get(), QStringLiteral("window-edit"));

@@ -54,7 +54,7 @@ protected:
     void TypePath(const QString& text)
     {
         form->DBGrid1->setFocus();
-        QTest::keyClick(form->DBGrid1, Qt::Key_End); // the path, the last column
+        GoToColumn(*form->DBGrid1, QStringLiteral("EXTFILE"));
         QTest::keyClicks(form->DBGrid1, text);
     }
     // Presses a key in the grid, answering the boxes it brings.

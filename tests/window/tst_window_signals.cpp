@@ -11,7 +11,7 @@
 #include "app/TForm1.h"
 #include "app/TPrefixRewrite.h"
 #include "tests/support/FixtureDatabase.h"
-#include "tests/support/SecondConnection.h"
+#include "tests/support/TOtherProgram.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -134,7 +134,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("Pazienti.fdb"));
         FixtureDatabase::Create({QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")}, path);
-        TSecondConnection second(path);
+        TOtherProgram second(path);
         before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
     }
     // The database after the helper: valid, attachable, its paths.
@@ -144,7 +144,7 @@ protected:
         EXPECT_EQ(FixtureDatabase::RunGfix({QStringLiteral("-v"), QStringLiteral("-full"), path}, &report), 0)
             << report.toStdString();
         EXPECT_EQ(report.trimmed(), QString()) << report.toStdString();
-        TSecondConnection second(path);
+        TOtherProgram second(path);
         return second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
     }
 

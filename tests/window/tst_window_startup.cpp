@@ -120,7 +120,7 @@ TEST_F(WindowStartup, ClosingTheWindowWithTheDatabaseOpenCommitsAndDetaches)
     DataSet().Delete();
     form->close();
     form.reset();
-    TSecondConnection second(path);
+    TOtherProgram second(path);
     EXPECT_EQ(second.Column(QStringLiteral("select count(*) from IMMAGINI")), QStringList{QStringLiteral("4")});
 }
 
