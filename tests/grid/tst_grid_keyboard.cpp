@@ -473,7 +473,7 @@ TEST(GridKeyboardMore, WithoutAProgramsHostNoRowIsDeletedUnasked)
     f.RunScript(QStringLiteral("ok ^Del"));
     EXPECT_TRUE(f.boxTexts.empty());
     EXPECT_EQ(f.Current("AUTOID"), QStringLiteral("1"));
-    EXPECT_EQ(OtherConnection(f.data.path).Rows(), Expected(""));
+    EXPECT_EQ(TOtherProgram(f.data.path).Paths(), Expected(""));
 }
 
 } // namespace
