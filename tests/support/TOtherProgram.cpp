@@ -85,9 +85,13 @@ void TOtherProgram::RollbackHeld()
 
 QString TOtherProgram::Path(int AutoId)
 {
-    const std::map<int, QString> paths = Paths();
-    const auto row = paths.find(AutoId);
-    return row == paths.end() ? QStringLiteral("<no row>") : row->second;
+    // In a transaction of its own, so that it answers what is committed
+    // even while the held transaction has the row changed.
+    RawTransaction transaction(FDatabase);
+    const QStringList path =
+        ColumnIn(transaction, QStringLiteral("select EXTFILE from IMMAGINI where AUTOID = %1").arg(AutoId));
+    transaction.Commit();
+    return path.value(0, QStringLiteral("<no row>"));
 }
 
 std::map<int, QString> TOtherProgram::Paths()
@@ -100,24 +104,26 @@ std::map<int, QString> TOtherProgram::Paths()
 
 QStringList TOtherProgram::Column(const QString& Sql)
 {
-    std::unique_ptr<RawTransaction> own;
-    if (!FHeld)
-        own = std::make_unique<RawTransaction>(FDatabase);
-    RawTransaction& transaction = FHeld ? *FHeld : *own;
+    if (FHeld)
+        return ColumnIn(*FHeld, Sql);
+    RawTransaction own(FDatabase);
+    const QStringList rows = ColumnIn(own, Sql);
+    own.Commit();
+    return rows;
+}
+
+QStringList TOtherProgram::ColumnIn(RawTransaction& Transaction, const QString& Sql)
+{
     QStringList rows;
-    {
-        RawStatement statement(FDatabase, transaction, Sql.toLatin1());
-        if (statement.Columns().Count() == 0) {
-            statement.Execute();
-        } else {
-            statement.Open();
-            while (statement.Fetch())
-                rows.append(Text(statement.Columns().Var(0), FDatabase, transaction));
-            statement.CloseCursor();
-        }
+    RawStatement statement(FDatabase, Transaction, Sql.toLatin1());
+    if (statement.Columns().Count() == 0) {
+        statement.Execute();
+        return rows;
     }
-    if (own)
-        own->Commit();
+    statement.Open();
+    while (statement.Fetch())
+        rows.append(Text(statement.Columns().Var(0), FDatabase, Transaction));
+    statement.CloseCursor();
     return rows;
 }
 

@@ -51,6 +51,9 @@ public:
     std::map<int, QString> Paths();
 
 private:
+    // Column's work in a given transaction.
+    QStringList ColumnIn(RawTransaction& Transaction, const QString& Sql);
+
     RawAttachment FDatabase;
     std::unique_ptr<RawTransaction> FHeld;
 };
