@@ -140,12 +140,7 @@ QString TDateTimeField::GetText(bool DisplayText) const
 
 QString TDateTimeField::FormatValue(double Value) const
 {
-    const QLocale locale = TFormatSettings::Locale();
-    QString text = locale.toString(DateTimeToQDate(Value), TFormatSettings::ShortDateFormat());
-    const QTime time = DateTimeToQTime(Value);
-    if (time != QTime(0, 0))
-        text += u' ' + locale.toString(time, TFormatSettings::LongTimeFormat());
-    return text;
+    return TFormatSettings::DateTimeText(Value);
 }
 
 bool TDateTimeField::ParseValue(const QString& Text, double& Value) const
@@ -262,7 +257,7 @@ void TDateField::FromNonNative(const void* Value, void* Native) const
 
 QString TDateField::FormatValue(double Value) const
 {
-    return TFormatSettings::Locale().toString(DateTimeToQDate(Value), TFormatSettings::ShortDateFormat());
+    return TFormatSettings::DateText(Value);
 }
 
 bool TDateField::ParseValue(const QString& Text, double& Value) const
@@ -311,7 +306,7 @@ void TTimeField::FromNonNative(const void* Value, void* Native) const
 
 QString TTimeField::FormatValue(double Value) const
 {
-    return TFormatSettings::Locale().toString(DateTimeToQTime(Value), TFormatSettings::LongTimeFormat());
+    return TFormatSettings::TimeText(Value);
 }
 
 bool TTimeField::ParseValue(const QString& Text, double& Value) const
