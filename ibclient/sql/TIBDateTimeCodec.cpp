@@ -19,14 +19,6 @@ namespace {
     RaiseClientError(ceInvalidDataConversion);
 }
 
-template <class T>
-T Load(const char* data)
-{
-    T value;
-    std::memcpy(&value, data, sizeof value);
-    return value;
-}
-
 // The server's dates run from the year 1 to 9999. Outside them the day
 // number wraps into a valid but wrong date, and far enough out (or NaN) it
 // cannot be computed at all; such a value is refused before anything is
@@ -88,7 +80,8 @@ TDateTime TIBDateTimeCodec::Decode(int SqlType, const char* Data) const
     std::tm t{};
     switch (SqlType) {
     case SQL_TIMESTAMP: {
-        const ISC_QUAD stamp = Load<ISC_QUAD>(Data);
+        ISC_QUAD stamp;
+        std::memcpy(&stamp, Data, sizeof stamp);
         FLibrary.isc_decode_date(&stamp, &t);
         const QDate date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
         const QTime time(t.tm_hour, t.tm_min, t.tm_sec);
@@ -97,7 +90,8 @@ TDateTime TIBDateTimeCodec::Decode(int SqlType, const char* Data) const
         return WithTicks(QDateTimeToDateTime(date, time), stamp.gds_quad_low);
     }
     case SQL_TYPE_TIME: {
-        const ISC_TIME value = Load<ISC_TIME>(Data);
+        ISC_TIME value;
+        std::memcpy(&value, Data, sizeof value);
         FLibrary.isc_decode_sql_time(&value, &t);
         const QTime time(t.tm_hour, t.tm_min, t.tm_sec);
         if (!time.isValid())
@@ -105,7 +99,8 @@ TDateTime TIBDateTimeCodec::Decode(int SqlType, const char* Data) const
         return WithTicks(QTimeToDateTime(time), value);
     }
     case SQL_TYPE_DATE: {
-        const ISC_DATE value = Load<ISC_DATE>(Data);
+        ISC_DATE value;
+        std::memcpy(&value, Data, sizeof value);
         FLibrary.isc_decode_sql_date(&value, &t);
         const QDate date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
         if (!date.isValid())
