@@ -96,4 +96,29 @@ QString Ms(double milliseconds);
 QString Ratio(double value);
 QString Verdict(bool met);
 
+// A walk timed against the raw loop that does the same work, as printed by
+// PrintWalkReport: the heading and the engine line, a table of the two
+// (wall time, time per changed row, ratio to the raw loop against the goal,
+// then the extra columns), and the run-by-run ratios under it.
+struct TWalkReport {
+    // A column after the verdict, with its cell for each row.
+    struct TExtraColumn {
+        QString header;
+        QString raw;
+        QString ours;
+    };
+    // The first line, without its closing ";".
+    QString heading;
+    bool server = false;
+    bool forcedWrites = false;
+    int runs = 0;
+    int changed = 0;
+    QString rawName;
+    QString oursName;
+    QString ratioHeader;
+    double goal = 0;
+    std::vector<TExtraColumn> extra;
+};
+void PrintWalkReport(const TWalkReport& report, const TSamples& raw, const TSamples& ours);
+
 } // namespace Bench

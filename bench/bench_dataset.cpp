@@ -343,25 +343,23 @@ void PartWalk(const TOptions& o, bool fw)
             throw std::runtime_error("the two walks changed different numbers of rows");
         changed = oursChanged;
     });
-    const double raw = rawTimes.WallMedian();
-    const double ours = oursTimes.WallMedian();
-    std::printf("\nc. path-rewrite walk over %d rows, %d rows changed (one update + one commit-retaining each);\n"
-                "   %s, forced writes %s, median of %d runs\n",
-                rows, changed, o.server ? "loopback server (cpu: this process only)" : "embedded engine",
-                Bench::OnOff(fw), runs);
-    Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
-                        QStringLiteral("ratio to raw"), QStringLiteral("goal"), QStringLiteral("verdict"),
-                        QStringLiteral("cpu ms"), QStringLiteral("cpu ratio")});
-    const double goal = o.server ? kServerWalkGoal : kWalkGoal;
-    table.AddRow({QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)"), Bench::Ms(raw),
-                  QString::number(raw * 1000 / changed, 'f', 1), QStringLiteral("1.000"), QString(), QString(),
-                  Bench::Ms(rawTimes.CpuMedian()), QStringLiteral("1.000")});
-    table.AddRow({QStringLiteral("TIBDataSet walk (Edit, SetAsString, Post, Next)"), Bench::Ms(ours),
-                  QString::number(ours * 1000 / changed, 'f', 1), Bench::Ratio(ours / raw),
-                  QStringLiteral("<= %1").arg(goal), Bench::Verdict(ours / raw <= goal),
-                  Bench::Ms(oursTimes.CpuMedian()), Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())});
-    table.Print();
-    Bench::PrintRunRatios(oursTimes, rawTimes);
+    Bench::TWalkReport report;
+    report.heading = QStringLiteral("c. path-rewrite walk over %1 rows, %2 rows changed (one update + one "
+                                    "commit-retaining each)")
+                         .arg(rows)
+                         .arg(changed);
+    report.server = o.server;
+    report.forcedWrites = fw;
+    report.runs = runs;
+    report.changed = changed;
+    report.rawName = QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)");
+    report.oursName = QStringLiteral("TIBDataSet walk (Edit, SetAsString, Post, Next)");
+    report.ratioHeader = QStringLiteral("ratio to raw");
+    report.goal = o.server ? kServerWalkGoal : kWalkGoal;
+    report.extra = {{QStringLiteral("cpu ms"), Bench::Ms(rawTimes.CpuMedian()), Bench::Ms(oursTimes.CpuMedian())},
+                    {QStringLiteral("cpu ratio"), QStringLiteral("1.000"),
+                     Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())}};
+    Bench::PrintWalkReport(report, rawTimes, oursTimes);
 }
 
 TOptions ParseOptions(const QStringList& args)

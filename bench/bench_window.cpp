@@ -104,24 +104,22 @@ void PartRewrite(const TOptions& o, bool fw)
         RawWalk::InTurns(run, ours, raw);
         changed = rawChanged;
     });
-    const double raw = rawTimes.WallMedian();
-    const double ours = oursTimes.WallMedian();
-    std::printf("\nrewrite through the window over %d rows, %d changed; grid attached, offscreen;\n"
-                "   %s, forced writes %s, median of %d runs\n",
-                rows, changed, o.server ? "loopback server (cpu: this process only)" : "embedded engine",
-                Bench::OnOff(fw), runs);
-    Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
-                        QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("verdict"),
-                        QStringLiteral("cpu ratio"), QStringLiteral("paints/s")});
-    table.AddRow({QStringLiteral("raw loop (walk, then the select again)"), Bench::Ms(raw),
-                  QString::number(raw * 1000 / changed, 'f', 1), QStringLiteral("1.000"), QString(), QString(),
-                  QStringLiteral("1.000"), QString()});
-    table.AddRow({QStringLiteral("window: Sostituisti stringa, Yes"), Bench::Ms(ours),
-                  QString::number(ours * 1000 / changed, 'f', 1), Bench::Ratio(ours / raw),
-                  QStringLiteral("<= %1").arg(kRewriteGoal), Bench::Verdict(ours / raw <= kRewriteGoal),
-                  Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian()), QString::number(paintsPerSecond, 'f', 1)});
-    table.Print();
-    Bench::PrintRunRatios(oursTimes, rawTimes);
+    Bench::TWalkReport report;
+    report.heading = QStringLiteral("rewrite through the window over %1 rows, %2 changed; grid attached, offscreen")
+                         .arg(rows)
+                         .arg(changed);
+    report.server = o.server;
+    report.forcedWrites = fw;
+    report.runs = runs;
+    report.changed = changed;
+    report.rawName = QStringLiteral("raw loop (walk, then the select again)");
+    report.oursName = QStringLiteral("window: Sostituisti stringa, Yes");
+    report.ratioHeader = QStringLiteral("ratio");
+    report.goal = kRewriteGoal;
+    report.extra = {{QStringLiteral("cpu ratio"), QStringLiteral("1.000"),
+                     Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())},
+                    {QStringLiteral("paints/s"), QString(), QString::number(paintsPerSecond, 'f', 1)}};
+    Bench::PrintWalkReport(report, rawTimes, oursTimes);
 }
 
 // "Apri Database" until the grid has painted the rows it shows.

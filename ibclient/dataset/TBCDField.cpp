@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner)
+TBCDField::TBCDField(TComponent* AOwner) : TRangedField(AOwner)
 {
     SetDataType(ftBCD);
     SetSize(4);
@@ -72,9 +72,7 @@ TCurrency TBCDField::AsCurrency() const
 
 void TBCDField::SetAsCurrency(TCurrency Value)
 {
-    if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
-        RangeError(static_cast<double>(Value) / 10000.0, static_cast<double>(FMinValue) / 10000.0,
-                   static_cast<double>(FMaxValue) / 10000.0);
+    CheckRange(Value, 10000.0);
     SetData(&Value, false);
 }
 

@@ -5,9 +5,9 @@
 // decimals and the locale's decimal separator.
 #pragma once
 
-#include "ibclient/dataset/TNumericField.h"
+#include "ibclient/dataset/TRangedField.h"
 
-class TBCDField : public TNumericField {
+class TBCDField : public TRangedField<TCurrency> {
 public:
     explicit TBCDField(TComponent* AOwner);
 
@@ -16,11 +16,6 @@ public:
     void SetPrecision(int Value);
     bool Currency() const { return FCurrency; }
     void SetCurrency(bool Value) { FCurrency = Value; }
-    // The field's own range, as currency values; both 0 = no range.
-    TCurrency MinValue() const { return FMinValue; }
-    void SetMinValue(TCurrency Value) { FMinValue = Value; }
-    TCurrency MaxValue() const { return FMaxValue; }
-    void SetMaxValue(TCurrency Value) { FMaxValue = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -45,6 +40,4 @@ private:
 
     int FPrecision = 0;
     bool FCurrency = false;
-    TCurrency FMinValue = 0;
-    TCurrency FMaxValue = 0;
 };

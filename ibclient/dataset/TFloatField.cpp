@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner)
+TFloatField::TFloatField(TComponent* AOwner) : TRangedField(AOwner)
 {
     SetDataType(ftFloat);
     SetValidChars(QStringLiteral("+-0123456789Ee") + TFormatSettings::DecimalSeparator());
@@ -58,8 +58,7 @@ double TFloatField::AsFloat() const
 
 void TFloatField::SetAsFloat(double Value)
 {
-    if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
-        RangeError(Value, FMinValue, FMaxValue);
+    CheckRange(Value);
     SetData(&Value);
 }
 

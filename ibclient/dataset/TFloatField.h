@@ -2,9 +2,9 @@
 // significant digits and the locale's decimal separator.
 #pragma once
 
-#include "ibclient/dataset/TNumericField.h"
+#include "ibclient/dataset/TRangedField.h"
 
-class TFloatField : public TNumericField {
+class TFloatField : public TRangedField<double> {
 public:
     explicit TFloatField(TComponent* AOwner);
 
@@ -13,10 +13,6 @@ public:
     void SetPrecision(int Value);
     bool Currency() const { return FCurrency; }
     void SetCurrency(bool Value) { FCurrency = Value; }
-    double MinValue() const { return FMinValue; }
-    void SetMinValue(double Value) { FMinValue = Value; }
-    double MaxValue() const { return FMaxValue; }
-    void SetMaxValue(double Value) { FMaxValue = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -36,6 +32,4 @@ private:
 
     int FPrecision = 15;
     bool FCurrency = false;
-    double FMinValue = 0;
-    double FMaxValue = 0;
 };

@@ -15,7 +15,7 @@ TIntegerField::TIntegerField(TComponent* AOwner)
 }
 
 TIntegerField::TIntegerField(TComponent* AOwner, std::int32_t ClassMin, std::int32_t ClassMax)
-    : TNumericField(AOwner), FClassMin(ClassMin), FClassMax(ClassMax)
+    : TRangedField(AOwner), FClassMin(ClassMin), FClassMax(ClassMax)
 {
     SetDataType(ftInteger);
     SetValidChars(IntegerChars);
@@ -33,12 +33,8 @@ void TIntegerField::WriteValue(std::int32_t Value)
 
 void TIntegerField::WriteChecked(std::int64_t Value)
 {
-    std::int64_t low = FClassMin;
-    std::int64_t high = FClassMax;
-    if (FMinValue != 0 || FMaxValue != 0) {
-        low = FMinValue;
-        high = FMaxValue;
-    }
+    const std::int64_t low = HasRange() ? MinValue() : FClassMin;
+    const std::int64_t high = HasRange() ? MaxValue() : FClassMax;
     if (Value < low || Value > high)
         RangeError(static_cast<double>(Value), static_cast<double>(low), static_cast<double>(high));
     WriteValue(static_cast<std::int32_t>(Value));
@@ -102,7 +98,7 @@ void TIntegerField::SetAsFloat(double Value)
     const double rounded = std::round(Value);
     // Beyond 64 bits the range message still names the value.
     if (!(rounded >= -9.2e18 && rounded <= 9.2e18))
-        RangeError(Value, FMinValue || FMaxValue ? FMinValue : FClassMin, FMinValue || FMaxValue ? FMaxValue : FClassMax);
+        RangeError(Value, HasRange() ? MinValue() : FClassMin, HasRange() ? MaxValue() : FClassMax);
     WriteChecked(static_cast<std::int64_t>(rounded));
 }
 

@@ -4,17 +4,13 @@
 // range.
 #pragma once
 
-#include "ibclient/dataset/TNumericField.h"
+#include "ibclient/dataset/TRangedField.h"
 
-class TIntegerField : public TNumericField {
+class TIntegerField : public TRangedField<std::int32_t> {
 public:
     explicit TIntegerField(TComponent* AOwner);
 
     int DataSize() const override { return 4; }
-    std::int32_t MinValue() const { return FMinValue; }
-    void SetMinValue(std::int32_t Value) { FMinValue = Value; }
-    std::int32_t MaxValue() const { return FMaxValue; }
-    void SetMaxValue(std::int32_t Value) { FMaxValue = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -36,8 +32,6 @@ protected:
     virtual void WriteValue(std::int32_t Value);
 
 private:
-    std::int32_t FMinValue = 0;
-    std::int32_t FMaxValue = 0;
     std::int32_t FClassMin;
     std::int32_t FClassMax;
 };

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner)
+TLargeintField::TLargeintField(TComponent* AOwner) : TRangedField(AOwner)
 {
     SetDataType(ftLargeint);
     SetValidChars(QStringLiteral("+-0123456789"));
@@ -55,8 +55,7 @@ std::int64_t TLargeintField::AsLargeInt() const
 
 void TLargeintField::SetAsLargeInt(std::int64_t Value)
 {
-    if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
-        RangeError(static_cast<double>(Value), static_cast<double>(FMinValue), static_cast<double>(FMaxValue));
+    CheckRange(Value);
     SetData(&Value);
 }
 

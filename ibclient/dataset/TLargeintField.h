@@ -2,17 +2,13 @@
 // field's, in 64 bits; only the field's own range, when set, is checked.
 #pragma once
 
-#include "ibclient/dataset/TNumericField.h"
+#include "ibclient/dataset/TRangedField.h"
 
-class TLargeintField : public TNumericField {
+class TLargeintField : public TRangedField<std::int64_t> {
 public:
     explicit TLargeintField(TComponent* AOwner);
 
     int DataSize() const override { return 8; }
-    std::int64_t MinValue() const { return FMinValue; }
-    void SetMinValue(std::int64_t Value) { FMinValue = Value; }
-    std::int64_t MaxValue() const { return FMaxValue; }
-    void SetMaxValue(std::int64_t Value) { FMaxValue = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -30,7 +26,4 @@ protected:
 
 private:
     bool GetValue(std::int64_t& Value) const { return GetData(&Value); }
-
-    std::int64_t FMinValue = 0;
-    std::int64_t FMaxValue = 0;
 };

@@ -121,7 +121,7 @@ void TIBCustomDataSet::SQLChanging(TIBSQL* Statement)
 
 // ---------------------------------------------------------------- preparing
 
-void TIBCustomDataSet::CheckConnection()
+void TIBCustomDataSet::ConnectDatabase()
 {
     if (!Database())
         RaiseClientError(ceDatabaseNotAssigned);
@@ -129,6 +129,11 @@ void TIBCustomDataSet::CheckConnection()
         RaiseClientError(ceTransactionNotAssigned);
     if (!Database()->Connected())
         Database()->Open();
+}
+
+void TIBCustomDataSet::CheckConnection()
+{
+    ConnectDatabase();
     if (!Transaction()->InTransaction())
         Transaction()->AutoStartTransaction();
 }
@@ -139,12 +144,7 @@ void TIBCustomDataSet::InternalPrepare()
         return;
     if (FQSelect->SQL().Text().trimmed().isEmpty())
         RaiseClientError(ceEmptySQLStatement);
-    if (!Database())
-        RaiseClientError(ceDatabaseNotAssigned);
-    if (!Transaction())
-        RaiseClientError(ceTransactionNotAssigned);
-    if (!Database()->Connected())
-        Database()->Open();
+    ConnectDatabase();
     TIBTransaction* transaction = Transaction();
     const bool started = !transaction->InTransaction();
     if (started)

@@ -142,7 +142,9 @@ private:
     // statement; the record set must be closed.
     void Relink(const std::function<void()>& SetBase, const std::function<void(TIBSQL*)>& SetStatement);
 
-    // Opening helpers.
+    // Opening helpers: both links assigned and the connection open; that
+    // and a transaction started.
+    void ConnectDatabase();
     void CheckConnection();
     void BuildFieldDefs();
     void LayoutModelRow();
