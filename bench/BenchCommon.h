@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace Bench {
@@ -107,12 +108,18 @@ struct TWalkReport {
         QString raw;
         QString ours;
     };
-    // The first line, without its closing ";".
+    // Heading: the first line, without its closing ";"; then the engine and
+    // forced writes of the runs, how many there were, and the rows each changed.
+    TWalkReport(QString heading, bool server, bool forcedWrites, int runs, int changed)
+        : heading(std::move(heading)), server(server), forcedWrites(forcedWrites), runs(runs), changed(changed)
+    {
+    }
+
     QString heading;
-    bool server = false;
-    bool forcedWrites = false;
-    int runs = 0;
-    int changed = 0;
+    bool server;
+    bool forcedWrites;
+    int runs;
+    int changed;
     QString rawName;
     QString oursName;
     QString ratioHeader;

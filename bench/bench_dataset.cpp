@@ -343,15 +343,11 @@ void PartWalk(const TOptions& o, bool fw)
             throw std::runtime_error("the two walks changed different numbers of rows");
         changed = oursChanged;
     });
-    Bench::TWalkReport report;
-    report.heading = QStringLiteral("c. path-rewrite walk over %1 rows, %2 rows changed (one update + one "
-                                    "commit-retaining each)")
-                         .arg(rows)
-                         .arg(changed);
-    report.server = o.server;
-    report.forcedWrites = fw;
-    report.runs = runs;
-    report.changed = changed;
+    const QString heading =
+        QStringLiteral("c. path-rewrite walk over %1 rows, %2 rows changed (one update + one commit-retaining each)")
+            .arg(rows)
+            .arg(changed);
+    Bench::TWalkReport report(heading, o.server, fw, runs, changed);
     report.rawName = QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)");
     report.oursName = QStringLiteral("TIBDataSet walk (Edit, SetAsString, Post, Next)");
     report.ratioHeader = QStringLiteral("ratio to raw");

@@ -104,14 +104,10 @@ void PartRewrite(const TOptions& o, bool fw)
         RawWalk::InTurns(run, ours, raw);
         changed = rawChanged;
     });
-    Bench::TWalkReport report;
-    report.heading = QStringLiteral("rewrite through the window over %1 rows, %2 changed; grid attached, offscreen")
-                         .arg(rows)
-                         .arg(changed);
-    report.server = o.server;
-    report.forcedWrites = fw;
-    report.runs = runs;
-    report.changed = changed;
+    const QString heading = QStringLiteral("rewrite through the window over %1 rows, %2 changed; grid attached, offscreen")
+                                .arg(rows)
+                                .arg(changed);
+    Bench::TWalkReport report(heading, o.server, fw, runs, changed);
     report.rawName = QStringLiteral("raw loop (walk, then the select again)");
     report.oursName = QStringLiteral("window: Sostituisti stringa, Yes");
     report.ratioHeader = QStringLiteral("ratio");
