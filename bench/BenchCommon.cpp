@@ -234,6 +234,24 @@ QString Verdict(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("MISSED");
 }
 
+bool TakeCommonOption(const QStringList& args, qsizetype& i, TCommonOptions& options)
+{
+    const QString& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == QLatin1String("--part") && hasValue) {
+        options.part = args[++i];
+    } else if (a == QLatin1String("--forced-writes") && hasValue) {
+        const QString v = args[++i];
+        options.forcedWrites = v == QLatin1String("both") ? std::vector<bool>{false, true}
+                                                          : std::vector<bool>{v == QLatin1String("on")};
+    } else if (a == QLatin1String("--server")) {
+        options.server = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void PrintWalkReport(const TWalkReport& report, const TSamples& raw, const TSamples& ours)
 {
     const double rawMs = raw.WallMedian();

@@ -92,6 +92,19 @@ private:
     std::vector<QStringList> FRows;
 };
 
+// The options the record-set and window benchmarks share: which part to
+// run (each its own names, "all" for every one), with forced writes off,
+// on or both, and on the embedded engine or through the loopback server.
+struct TCommonOptions {
+    QString part = QStringLiteral("all");
+    std::vector<bool> forcedWrites = {false, true};
+    bool server = false;
+};
+// Takes the common option at args[i] ("--part NAME", "--forced-writes
+// off|on|both", "--server") into options, moving i past its value; false
+// when args[i] is none of them or lacks its value.
+bool TakeCommonOption(const QStringList& args, qsizetype& i, TCommonOptions& options);
+
 // Numbers for the tables.
 QString Ms(double milliseconds);
 QString Ratio(double value);

@@ -46,14 +46,11 @@ constexpr double kMemoryGoal = 1.1; // peak memory per cached row / slot size
 constexpr double kWalkGoal = 1.10;  // walk time / raw walk time
 constexpr double kServerWalkGoal = 1.05; // the same through the loopback server
 
-struct TOptions {
-    QString part = QStringLiteral("all");
-    std::vector<bool> forcedWrites = {false, true};
+struct TOptions : Bench::TCommonOptions {
     int runs = 0; // 0: each part's own default
     int smallRows = 1000;
     int bigRows = 1000000;
     int walkRows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
-    bool server = false;
 };
 
 // A view of kWindow rows, linked for the lifetime of the object.
@@ -367,14 +364,10 @@ TOptions ParseOptions(const QStringList& args)
         return args[++i].toInt();
     };
     for (qsizetype i = 1; i < args.size(); ++i) {
+        if (Bench::TakeCommonOption(args, i, o))
+            continue;
         const QString& a = args[i];
-        if (a == QLatin1String("--part") && i + 1 < args.size()) {
-            o.part = args[++i];
-        } else if (a == QLatin1String("--forced-writes") && i + 1 < args.size()) {
-            const QString v = args[++i];
-            o.forcedWrites = v == QLatin1String("both") ? std::vector<bool>{false, true}
-                                                        : std::vector<bool>{v == QLatin1String("on")};
-        } else if (a == QLatin1String("--runs")) {
+        if (a == QLatin1String("--runs")) {
             o.runs = number(i);
         } else if (a == QLatin1String("--small-rows")) {
             o.smallRows = number(i);
@@ -384,8 +377,6 @@ TOptions ParseOptions(const QStringList& args)
             o.walkRows = number(i);
             if (o.walkRows < 1)
                 throw std::runtime_error("too few rows");
-        } else if (a == QLatin1String("--server")) {
-            o.server = true;
         } else {
             throw std::runtime_error("usage: bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] "
                                      "[--runs N] [--small-rows N] [--big-rows N] [--walk-rows N] [--server]");

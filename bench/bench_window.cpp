@@ -36,12 +36,9 @@ namespace {
 
 constexpr double kRewriteGoal = 1.15; // window rewrite / raw loop
 
-struct TOptions {
-    QString part = QStringLiteral("all");
-    std::vector<bool> forcedWrites = {false, true};
+struct TOptions : Bench::TCommonOptions {
     int runs = 0;
     int rows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
-    bool server = false;
 };
 
 // Answers the rewrite's boxes: Yes to the confirmation, Enter to "Finito!";
@@ -161,19 +158,13 @@ TOptions ParseOptions(const QStringList& args)
 {
     TOptions o;
     for (qsizetype i = 1; i < args.size(); ++i) {
+        if (Bench::TakeCommonOption(args, i, o))
+            continue;
         const QString& a = args[i];
-        if (a == QLatin1String("--part") && i + 1 < args.size()) {
-            o.part = args[++i];
-        } else if (a == QLatin1String("--forced-writes") && i + 1 < args.size()) {
-            const QString v = args[++i];
-            o.forcedWrites = v == QLatin1String("both") ? std::vector<bool>{false, true}
-                                                        : std::vector<bool>{v == QLatin1String("on")};
-        } else if (a == QLatin1String("--runs") && i + 1 < args.size()) {
+        if (a == QLatin1String("--runs") && i + 1 < args.size()) {
             o.runs = args[++i].toInt();
         } else if (a == QLatin1String("--rows") && i + 1 < args.size()) {
             o.rows = args[++i].toInt();
-        } else if (a == QLatin1String("--server")) {
-            o.server = true;
         } else {
             throw std::runtime_error("usage: bench_window [--part rewrite|open|all] [--forced-writes off|on|both] "
                                      "[--runs N] [--rows N] [--server]");
