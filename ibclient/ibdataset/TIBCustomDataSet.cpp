@@ -373,7 +373,7 @@ void TIBCustomDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data)
     TIBRowSlot(Buffer).SetRecordNumber(recordNumber);
 }
 
-// ---------------------------------------------------------------- editing rows
+// ---------------------------------------------------------------- positions, new rows and answers
 
 void TIBCustomDataSet::InternalSetToRecord(TRecordBuffer Buffer)
 {
