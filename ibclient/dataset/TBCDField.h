@@ -5,17 +5,13 @@
 // decimals and the locale's decimal separator.
 #pragma once
 
-#include "ibclient/dataset/TRangedField.h"
+#include "ibclient/dataset/TDecimalField.h"
 
-class TBCDField : public TRangedField<TCurrency> {
+class TBCDField : public TDecimalField<TCurrency> {
 public:
     explicit TBCDField(TComponent* AOwner);
 
     int DataSize() const override { return 8; }
-    int Precision() const { return FPrecision; }
-    void SetPrecision(int Value);
-    bool Currency() const { return FCurrency; }
-    void SetCurrency(bool Value) { FCurrency = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -31,13 +27,10 @@ public:
 
 protected:
     QString GetText(bool DisplayText) const override;
-    int DefaultDisplayWidth() const override { return FPrecision > 0 ? FPrecision + 1 : 10; }
+    int DefaultDisplayWidth() const override { return Precision() > 0 ? Precision() + 1 : 10; }
     // Decimal places: 0 to 4.
     void CheckSize(int Value) const override;
 
 private:
     bool GetValue(TCurrency& Value) const { return GetData(&Value, false); }
-
-    int FPrecision = 0;
-    bool FCurrency = false;
 };

@@ -2,17 +2,13 @@
 // significant digits and the locale's decimal separator.
 #pragma once
 
-#include "ibclient/dataset/TRangedField.h"
+#include "ibclient/dataset/TDecimalField.h"
 
-class TFloatField : public TRangedField<double> {
+class TFloatField : public TDecimalField<double> {
 public:
     explicit TFloatField(TComponent* AOwner);
 
     int DataSize() const override { return 8; }
-    int Precision() const { return FPrecision; }
-    void SetPrecision(int Value);
-    bool Currency() const { return FCurrency; }
-    void SetCurrency(bool Value) { FCurrency = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -29,7 +25,4 @@ protected:
 
 private:
     bool GetValue(double& Value) const { return GetData(&Value); }
-
-    int FPrecision = 15;
-    bool FCurrency = false;
 };
