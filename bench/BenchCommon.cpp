@@ -234,4 +234,51 @@ QString Verdict(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("MISSED");
 }
 
+bool TakeCommonOption(const QStringList& args, qsizetype& i, TCommonOptions& options)
+{
+    const QString& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == QLatin1String("--part") && hasValue) {
+        options.part = args[++i];
+    } else if (a == QLatin1String("--forced-writes") && hasValue) {
+        const QString v = args[++i];
+        options.forcedWrites = v == QLatin1String("both") ? std::vector<bool>{false, true}
+                                                          : std::vector<bool>{v == QLatin1String("on")};
+    } else if (a == QLatin1String("--server")) {
+        options.server = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PrintWalkReport(const TWalkReport& report, const TSamples& raw, const TSamples& ours)
+{
+    const double rawMs = raw.WallMedian();
+    const double oursMs = ours.WallMedian();
+    std::printf("\n%s;\n   %s, forced writes %s, median of %d runs\n", qPrintable(report.heading),
+                report.server ? "loopback server (cpu: this process only)" : "embedded engine",
+                OnOff(report.forcedWrites), report.runs);
+    QStringList headers = {QStringLiteral("what"),  QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
+                           report.ratioHeader,       QStringLiteral("goal"),    QStringLiteral("verdict")};
+    QStringList rawRow = {report.rawName, Ms(rawMs), QString::number(rawMs * 1000 / report.changed, 'f', 1),
+                          QStringLiteral("1.000"), QString(), QString()};
+    QStringList oursRow = {report.oursName,
+                           Ms(oursMs),
+                           QString::number(oursMs * 1000 / report.changed, 'f', 1),
+                           Ratio(oursMs / rawMs),
+                           QStringLiteral("<= %1").arg(report.goal),
+                           Verdict(oursMs / rawMs <= report.goal)};
+    for (const TWalkReport::TExtraColumn& column : report.extra) {
+        headers << column.header;
+        rawRow << column.raw;
+        oursRow << column.ours;
+    }
+    Table table(headers);
+    table.AddRow(rawRow);
+    table.AddRow(oursRow);
+    table.Print();
+    PrintRunRatios(ours, raw);
+}
+
 } // namespace Bench

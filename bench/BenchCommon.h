@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace Bench {
@@ -91,9 +92,53 @@ private:
     std::vector<QStringList> FRows;
 };
 
+// The options the record-set and window benchmarks share: which part to
+// run (each its own names, "all" for every one), with forced writes off,
+// on or both, and on the embedded engine or through the loopback server.
+struct TCommonOptions {
+    QString part = QStringLiteral("all");
+    std::vector<bool> forcedWrites = {false, true};
+    bool server = false;
+};
+// Takes the common option at args[i] ("--part NAME", "--forced-writes
+// off|on|both", "--server") into options, moving i past its value; false
+// when args[i] is none of them or lacks its value.
+bool TakeCommonOption(const QStringList& args, qsizetype& i, TCommonOptions& options);
+
 // Numbers for the tables.
 QString Ms(double milliseconds);
 QString Ratio(double value);
 QString Verdict(bool met);
+
+// A walk timed against the raw loop that does the same work, as printed by
+// PrintWalkReport: the heading and the engine line, a table of the two
+// (wall time, time per changed row, ratio to the raw loop against the goal,
+// then the extra columns), and the run-by-run ratios under it.
+struct TWalkReport {
+    // A column after the verdict, with its cell for each row.
+    struct TExtraColumn {
+        QString header;
+        QString raw;
+        QString ours;
+    };
+    // Heading: the first line, without its closing ";"; then the engine and
+    // forced writes of the runs, how many there were, and the rows each changed.
+    TWalkReport(QString heading, bool server, bool forcedWrites, int runs, int changed)
+        : heading(std::move(heading)), server(server), forcedWrites(forcedWrites), runs(runs), changed(changed)
+    {
+    }
+
+    QString heading;
+    bool server;
+    bool forcedWrites;
+    int runs;
+    int changed;
+    QString rawName;
+    QString oursName;
+    QString ratioHeader;
+    double goal = 0;
+    std::vector<TExtraColumn> extra;
+};
+void PrintWalkReport(const TWalkReport& report, const TSamples& raw, const TSamples& ours);
 
 } // namespace Bench

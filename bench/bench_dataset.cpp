@@ -46,14 +46,11 @@ constexpr double kMemoryGoal = 1.1; // peak memory per cached row / slot size
 constexpr double kWalkGoal = 1.10;  // walk time / raw walk time
 constexpr double kServerWalkGoal = 1.05; // the same through the loopback server
 
-struct TOptions {
-    QString part = QStringLiteral("all");
-    std::vector<bool> forcedWrites = {false, true};
+struct TOptions : Bench::TCommonOptions {
     int runs = 0; // 0: each part's own default
     int smallRows = 1000;
     int bigRows = 1000000;
     int walkRows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
-    bool server = false;
 };
 
 // A view of kWindow rows, linked for the lifetime of the object.
@@ -343,25 +340,19 @@ void PartWalk(const TOptions& o, bool fw)
             throw std::runtime_error("the two walks changed different numbers of rows");
         changed = oursChanged;
     });
-    const double raw = rawTimes.WallMedian();
-    const double ours = oursTimes.WallMedian();
-    std::printf("\nc. path-rewrite walk over %d rows, %d rows changed (one update + one commit-retaining each);\n"
-                "   %s, forced writes %s, median of %d runs\n",
-                rows, changed, o.server ? "loopback server (cpu: this process only)" : "embedded engine",
-                Bench::OnOff(fw), runs);
-    Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
-                        QStringLiteral("ratio to raw"), QStringLiteral("goal"), QStringLiteral("verdict"),
-                        QStringLiteral("cpu ms"), QStringLiteral("cpu ratio")});
-    const double goal = o.server ? kServerWalkGoal : kWalkGoal;
-    table.AddRow({QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)"), Bench::Ms(raw),
-                  QString::number(raw * 1000 / changed, 'f', 1), QStringLiteral("1.000"), QString(), QString(),
-                  Bench::Ms(rawTimes.CpuMedian()), QStringLiteral("1.000")});
-    table.AddRow({QStringLiteral("TIBDataSet walk (Edit, SetAsString, Post, Next)"), Bench::Ms(ours),
-                  QString::number(ours * 1000 / changed, 'f', 1), Bench::Ratio(ours / raw),
-                  QStringLiteral("<= %1").arg(goal), Bench::Verdict(ours / raw <= goal),
-                  Bench::Ms(oursTimes.CpuMedian()), Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())});
-    table.Print();
-    Bench::PrintRunRatios(oursTimes, rawTimes);
+    const QString heading =
+        QStringLiteral("c. path-rewrite walk over %1 rows, %2 rows changed (one update + one commit-retaining each)")
+            .arg(rows)
+            .arg(changed);
+    Bench::TWalkReport report(heading, o.server, fw, runs, changed);
+    report.rawName = QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)");
+    report.oursName = QStringLiteral("TIBDataSet walk (Edit, SetAsString, Post, Next)");
+    report.ratioHeader = QStringLiteral("ratio to raw");
+    report.goal = o.server ? kServerWalkGoal : kWalkGoal;
+    report.extra = {{QStringLiteral("cpu ms"), Bench::Ms(rawTimes.CpuMedian()), Bench::Ms(oursTimes.CpuMedian())},
+                    {QStringLiteral("cpu ratio"), QStringLiteral("1.000"),
+                     Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())}};
+    Bench::PrintWalkReport(report, rawTimes, oursTimes);
 }
 
 TOptions ParseOptions(const QStringList& args)
@@ -373,14 +364,10 @@ TOptions ParseOptions(const QStringList& args)
         return args[++i].toInt();
     };
     for (qsizetype i = 1; i < args.size(); ++i) {
+        if (Bench::TakeCommonOption(args, i, o))
+            continue;
         const QString& a = args[i];
-        if (a == QLatin1String("--part") && i + 1 < args.size()) {
-            o.part = args[++i];
-        } else if (a == QLatin1String("--forced-writes") && i + 1 < args.size()) {
-            const QString v = args[++i];
-            o.forcedWrites = v == QLatin1String("both") ? std::vector<bool>{false, true}
-                                                        : std::vector<bool>{v == QLatin1String("on")};
-        } else if (a == QLatin1String("--runs")) {
+        if (a == QLatin1String("--runs")) {
             o.runs = number(i);
         } else if (a == QLatin1String("--small-rows")) {
             o.smallRows = number(i);
@@ -390,8 +377,6 @@ TOptions ParseOptions(const QStringList& args)
             o.walkRows = number(i);
             if (o.walkRows < 1)
                 throw std::runtime_error("too few rows");
-        } else if (a == QLatin1String("--server")) {
-            o.server = true;
         } else {
             throw std::runtime_error("usage: bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] "
                                      "[--runs N] [--small-rows N] [--big-rows N] [--walk-rows N] [--server]");

@@ -36,12 +36,9 @@ namespace {
 
 constexpr double kRewriteGoal = 1.15; // window rewrite / raw loop
 
-struct TOptions {
-    QString part = QStringLiteral("all");
-    std::vector<bool> forcedWrites = {false, true};
+struct TOptions : Bench::TCommonOptions {
     int runs = 0;
     int rows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
-    bool server = false;
 };
 
 // Answers the rewrite's boxes: Yes to the confirmation, Enter to "Finito!";
@@ -104,24 +101,18 @@ void PartRewrite(const TOptions& o, bool fw)
         RawWalk::InTurns(run, ours, raw);
         changed = rawChanged;
     });
-    const double raw = rawTimes.WallMedian();
-    const double ours = oursTimes.WallMedian();
-    std::printf("\nrewrite through the window over %d rows, %d changed; grid attached, offscreen;\n"
-                "   %s, forced writes %s, median of %d runs\n",
-                rows, changed, o.server ? "loopback server (cpu: this process only)" : "embedded engine",
-                Bench::OnOff(fw), runs);
-    Bench::Table table({QStringLiteral("what"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
-                        QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("verdict"),
-                        QStringLiteral("cpu ratio"), QStringLiteral("paints/s")});
-    table.AddRow({QStringLiteral("raw loop (walk, then the select again)"), Bench::Ms(raw),
-                  QString::number(raw * 1000 / changed, 'f', 1), QStringLiteral("1.000"), QString(), QString(),
-                  QStringLiteral("1.000"), QString()});
-    table.AddRow({QStringLiteral("window: Sostituisti stringa, Yes"), Bench::Ms(ours),
-                  QString::number(ours * 1000 / changed, 'f', 1), Bench::Ratio(ours / raw),
-                  QStringLiteral("<= %1").arg(kRewriteGoal), Bench::Verdict(ours / raw <= kRewriteGoal),
-                  Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian()), QString::number(paintsPerSecond, 'f', 1)});
-    table.Print();
-    Bench::PrintRunRatios(oursTimes, rawTimes);
+    const QString heading = QStringLiteral("rewrite through the window over %1 rows, %2 changed; grid attached, offscreen")
+                                .arg(rows)
+                                .arg(changed);
+    Bench::TWalkReport report(heading, o.server, fw, runs, changed);
+    report.rawName = QStringLiteral("raw loop (walk, then the select again)");
+    report.oursName = QStringLiteral("window: Sostituisti stringa, Yes");
+    report.ratioHeader = QStringLiteral("ratio");
+    report.goal = kRewriteGoal;
+    report.extra = {{QStringLiteral("cpu ratio"), QStringLiteral("1.000"),
+                     Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())},
+                    {QStringLiteral("paints/s"), QString(), QString::number(paintsPerSecond, 'f', 1)}};
+    Bench::PrintWalkReport(report, rawTimes, oursTimes);
 }
 
 // "Apri Database" until the grid has painted the rows it shows.
@@ -167,19 +158,13 @@ TOptions ParseOptions(const QStringList& args)
 {
     TOptions o;
     for (qsizetype i = 1; i < args.size(); ++i) {
+        if (Bench::TakeCommonOption(args, i, o))
+            continue;
         const QString& a = args[i];
-        if (a == QLatin1String("--part") && i + 1 < args.size()) {
-            o.part = args[++i];
-        } else if (a == QLatin1String("--forced-writes") && i + 1 < args.size()) {
-            const QString v = args[++i];
-            o.forcedWrites = v == QLatin1String("both") ? std::vector<bool>{false, true}
-                                                        : std::vector<bool>{v == QLatin1String("on")};
-        } else if (a == QLatin1String("--runs") && i + 1 < args.size()) {
+        if (a == QLatin1String("--runs") && i + 1 < args.size()) {
             o.runs = args[++i].toInt();
         } else if (a == QLatin1String("--rows") && i + 1 < args.size()) {
             o.rows = args[++i].toInt();
-        } else if (a == QLatin1String("--server")) {
-            o.server = true;
         } else {
             throw std::runtime_error("usage: bench_window [--part rewrite|open|all] [--forced-writes off|on|both] "
                                      "[--runs N] [--rows N] [--server]");

@@ -1,5 +1,7 @@
 #include "ibclient/base/TFormatSettings.h"
 
+#include "ibclient/base/TTimeStamp.h"
+
 #include <QRegularExpression>
 
 #include <optional>
@@ -73,4 +75,24 @@ QString TFormatSettings::LongTimeFormat()
 QString TFormatSettings::ShortTimeFormat()
 {
     return WithoutTimeZone(Locale().timeFormat(QLocale::ShortFormat));
+}
+
+QString TFormatSettings::DateTimeText(double Value)
+{
+    const QLocale locale = Locale();
+    QString text = locale.toString(DateTimeToQDate(Value), ShortDateFormat());
+    const QTime time = DateTimeToQTime(Value);
+    if (time != QTime(0, 0))
+        text += u' ' + locale.toString(time, LongTimeFormat());
+    return text;
+}
+
+QString TFormatSettings::DateText(double Value)
+{
+    return Locale().toString(DateTimeToQDate(Value), ShortDateFormat());
+}
+
+QString TFormatSettings::TimeText(double Value)
+{
+    return Locale().toString(DateTimeToQTime(Value), LongTimeFormat());
 }

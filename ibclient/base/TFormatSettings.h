@@ -24,4 +24,11 @@ public:
     // time of day carries no zone.
     static QString LongTimeFormat();
     static QString ShortTimeFormat();
+
+    // A date-time value (days since 1899-12-30) as text in these formats:
+    // the date, then the long time unless it is midnight; the date alone;
+    // the long time alone.
+    static QString DateTimeText(double Value);
+    static QString DateText(double Value);
+    static QString TimeText(double Value);
 };

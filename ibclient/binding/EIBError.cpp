@@ -112,9 +112,14 @@ QString FormatMessage(const QString& format, std::initializer_list<QVariant> arg
     return out;
 }
 
+EIBClientError ClientError(int code, std::initializer_list<QVariant> args)
+{
+    return EIBClientError(code, FormatMessage(IBClientErrorMessage(code), args));
+}
+
 void RaiseClientError(int code, std::initializer_list<QVariant> args)
 {
-    throw EIBClientError(code, FormatMessage(IBClientErrorMessage(code), args));
+    throw ClientError(code, args);
 }
 
 void RaiseSubstituteCalled(TSubstitute kind, const char* name)

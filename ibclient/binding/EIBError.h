@@ -133,8 +133,10 @@ enum TIBClientErrorCode : int {
 // The message of a client-error code, with its placeholders unfilled.
 QString IBClientErrorMessage(int code);
 
-// Raises EIBClientError with SQLCode = code and the table's message
-// formatted with the arguments (%s text, %d integer, in order).
+// EIBClientError with SQLCode = code and the table's message formatted
+// with the arguments (%s text, %d integer, in order); RaiseClientError
+// raises it.
+EIBClientError ClientError(int code, std::initializer_list<QVariant> args = {});
 [[noreturn]] void RaiseClientError(int code, std::initializer_list<QVariant> args = {});
 
 // Fills a message's %s and %d placeholders in order; "%%" stands for "%".

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner)
+TBCDField::TBCDField(TComponent* AOwner) : TDecimalField(AOwner, 0, 0)
 {
     SetDataType(ftBCD);
     SetSize(4);
@@ -19,12 +19,6 @@ void TBCDField::CheckSize(int Value) const
     // real scale; the value itself always has four.
     if (Value < 0 || Value > 32)
         DatabaseError(QStringLiteral("Invalid field size"));
-}
-
-void TBCDField::SetPrecision(int Value)
-{
-    FPrecision = Value < 0 ? 0 : Value;
-    PropertyChanged(false);
 }
 
 QString TBCDField::AsString() const
@@ -42,7 +36,7 @@ QString TBCDField::GetText(bool DisplayText) const
         const QString& pattern = FormatFor(DisplayText);
         if (!pattern.isEmpty())
             return TNumberFormat::FormatCurr(pattern, value);
-        if (FCurrency)
+        if (Currency())
             return DisplayText ? TNumberFormat::FloatToCurrencyText(static_cast<double>(value) / 10000.0)
                                : TNumberFormat::CurrToStrFixed(value, TFormatSettings::CurrencyDecimals());
         return TNumberFormat::CurrToStr(value);
@@ -72,9 +66,7 @@ TCurrency TBCDField::AsCurrency() const
 
 void TBCDField::SetAsCurrency(TCurrency Value)
 {
-    if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
-        RangeError(static_cast<double>(Value) / 10000.0, static_cast<double>(FMinValue) / 10000.0,
-                   static_cast<double>(FMaxValue) / 10000.0);
+    CheckRange(Value, 10000.0);
     SetData(&Value, false);
 }
 

@@ -5,22 +5,13 @@
 // decimals and the locale's decimal separator.
 #pragma once
 
-#include "ibclient/dataset/TNumericField.h"
+#include "ibclient/dataset/TDecimalField.h"
 
-class TBCDField : public TNumericField {
+class TBCDField : public TDecimalField<TCurrency> {
 public:
     explicit TBCDField(TComponent* AOwner);
 
     int DataSize() const override { return 8; }
-    int Precision() const { return FPrecision; }
-    void SetPrecision(int Value);
-    bool Currency() const { return FCurrency; }
-    void SetCurrency(bool Value) { FCurrency = Value; }
-    // The field's own range, as currency values; both 0 = no range.
-    TCurrency MinValue() const { return FMinValue; }
-    void SetMinValue(TCurrency Value) { FMinValue = Value; }
-    TCurrency MaxValue() const { return FMaxValue; }
-    void SetMaxValue(TCurrency Value) { FMaxValue = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -36,15 +27,10 @@ public:
 
 protected:
     QString GetText(bool DisplayText) const override;
-    int DefaultDisplayWidth() const override { return FPrecision > 0 ? FPrecision + 1 : 10; }
+    int DefaultDisplayWidth() const override { return Precision() > 0 ? Precision() + 1 : 10; }
     // Decimal places: 0 to 4.
     void CheckSize(int Value) const override;
 
 private:
     bool GetValue(TCurrency& Value) const { return GetData(&Value, false); }
-
-    int FPrecision = 0;
-    bool FCurrency = false;
-    TCurrency FMinValue = 0;
-    TCurrency FMaxValue = 0;
 };

@@ -1,5 +1,6 @@
 #include "ibclient/dataset/TDataLink.h"
 
+#include "ibclient/dataset/TDataSet.h"
 #include "ibclient/dataset/TDataSource.h"
 
 #include <algorithm>

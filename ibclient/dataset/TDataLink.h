@@ -10,9 +10,11 @@
 // view's rows.
 #pragma once
 
-#include "ibclient/dataset/TDataSet.h"
+#include "ibclient/dataset/TDataSetTypes.h"
 
+class TDataSet;
 class TDataSource;
+class TField;
 
 class TDataLink {
 public:

@@ -1,6 +1,7 @@
 #include "ibclient/dataset/TDataSource.h"
 
 #include "ibclient/dataset/TDataLink.h"
+#include "ibclient/dataset/TDataSet.h"
 
 #include <QVarLengthArray>
 

@@ -6,12 +6,14 @@
 #pragma once
 
 #include "ibclient/base/TComponent.h"
-#include "ibclient/dataset/TDataSet.h"
+#include "ibclient/dataset/TDataSetTypes.h"
 
 #include <functional>
 #include <vector>
 
 class TDataLink;
+class TDataSet;
+class TField;
 
 class TDataSource : public TComponent {
 public:

@@ -140,12 +140,7 @@ QString TDateTimeField::GetText(bool DisplayText) const
 
 QString TDateTimeField::FormatValue(double Value) const
 {
-    const QLocale locale = TFormatSettings::Locale();
-    QString text = locale.toString(DateTimeToQDate(Value), TFormatSettings::ShortDateFormat());
-    const QTime time = DateTimeToQTime(Value);
-    if (time != QTime(0, 0))
-        text += u' ' + locale.toString(time, TFormatSettings::LongTimeFormat());
-    return text;
+    return TFormatSettings::DateTimeText(Value);
 }
 
 bool TDateTimeField::ParseValue(const QString& Text, double& Value) const
@@ -237,99 +232,70 @@ void TDateTimeField::SetAsVariant(const QVariant& Value)
     }
 }
 
-// ---- TDateField -------------------------------------------------------------------
+// ---- TDateField and TTimeField ------------------------------------------------------
 
-TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner)
+TDateTimePartField::TDateTimePartField(TComponent* AOwner, TPart Part) : TDateTimeField(AOwner), FPart(Part)
 {
-    SetDataType(ftDate);
+    SetDataType(Part == TPart::Date ? ftDate : ftTime);
 }
 
-void TDateField::ToNonNative(const void* Native, void* Value) const
+TDateField::TDateField(TComponent* AOwner) : TDateTimePartField(AOwner, TPart::Date) {}
+
+TTimeField::TTimeField(TComponent* AOwner) : TDateTimePartField(AOwner, TPart::Time) {}
+
+void TDateTimePartField::ToNonNative(const void* Native, void* Value) const
 {
     TTimeStamp stamp;
-    std::memcpy(&stamp.Date, Native, sizeof stamp.Date);
+    if (FPart == TPart::Date) {
+        std::memcpy(&stamp.Date, Native, sizeof stamp.Date);
+    } else {
+        stamp.Date = DateDelta;
+        std::memcpy(&stamp.Time, Native, sizeof stamp.Time);
+    }
     const double value = TimeStampToDateTime(stamp);
     std::memcpy(Value, &value, sizeof value);
 }
 
-void TDateField::FromNonNative(const void* Value, void* Native) const
+void TDateTimePartField::FromNonNative(const void* Value, void* Native) const
 {
     double value = 0;
     std::memcpy(&value, Value, sizeof value);
-    const std::int32_t day = DateTimeToTimeStamp(value).Date;
-    std::memcpy(Native, &day, sizeof day);
+    const TTimeStamp stamp = DateTimeToTimeStamp(value);
+    const std::int32_t part = FPart == TPart::Date ? stamp.Date : stamp.Time;
+    std::memcpy(Native, &part, sizeof part);
 }
 
-QString TDateField::FormatValue(double Value) const
+QString TDateTimePartField::FormatValue(double Value) const
 {
-    return TFormatSettings::Locale().toString(DateTimeToQDate(Value), TFormatSettings::ShortDateFormat());
+    return FPart == TPart::Date ? TFormatSettings::DateText(Value) : TFormatSettings::TimeText(Value);
 }
 
-bool TDateField::ParseValue(const QString& Text, double& Value) const
+bool TDateTimePartField::ParseValue(const QString& Text, double& Value) const
 {
-    QDate date;
-    if (!ParseDate(Text, date))
-        return false;
-    Value = QDateToDateTime(date);
+    if (FPart == TPart::Date) {
+        QDate date;
+        if (!ParseDate(Text, date))
+            return false;
+        Value = QDateToDateTime(date);
+    } else {
+        QTime time;
+        if (!ParseTime(Text, time))
+            return false;
+        Value = QTimeToDateTime(time);
+    }
     return true;
 }
 
-void TDateField::ConvertError(const QString& Text) const
+void TDateTimePartField::ConvertError(const QString& Text) const
 {
-    throw EConvertError(QStringLiteral("''%1'' is not a valid date").arg(Text));
+    const QString what = FPart == TPart::Date ? QStringLiteral("date") : QStringLiteral("time");
+    throw EConvertError(QStringLiteral("''%1'' is not a valid %2").arg(Text, what));
 }
 
-QVariant TDateField::AsVariant() const
+QVariant TDateTimePartField::AsVariant() const
 {
     double value = 0;
-    return GetData(&value, false) ? QVariant(DateTimeToQDate(value)) : QVariant();
-}
-
-// ---- TTimeField -------------------------------------------------------------------
-
-TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner)
-{
-    SetDataType(ftTime);
-}
-
-void TTimeField::ToNonNative(const void* Native, void* Value) const
-{
-    TTimeStamp stamp;
-    stamp.Date = DateDelta;
-    std::memcpy(&stamp.Time, Native, sizeof stamp.Time);
-    const double value = TimeStampToDateTime(stamp);
-    std::memcpy(Value, &value, sizeof value);
-}
-
-void TTimeField::FromNonNative(const void* Value, void* Native) const
-{
-    double value = 0;
-    std::memcpy(&value, Value, sizeof value);
-    const std::int32_t msecs = DateTimeToTimeStamp(value).Time;
-    std::memcpy(Native, &msecs, sizeof msecs);
-}
-
-QString TTimeField::FormatValue(double Value) const
-{
-    return TFormatSettings::Locale().toString(DateTimeToQTime(Value), TFormatSettings::LongTimeFormat());
-}
-
-bool TTimeField::ParseValue(const QString& Text, double& Value) const
-{
-    QTime time;
-    if (!ParseTime(Text, time))
-        return false;
-    Value = QTimeToDateTime(time);
-    return true;
-}
-
-void TTimeField::ConvertError(const QString& Text) const
-{
-    throw EConvertError(QStringLiteral("''%1'' is not a valid time").arg(Text));
-}
-
-QVariant TTimeField::AsVariant() const
-{
-    double value = 0;
-    return GetData(&value, false) ? QVariant(DateTimeToQTime(value)) : QVariant();
+    if (!GetData(&value, false))
+        return QVariant();
+    return FPart == TPart::Date ? QVariant(DateTimeToQDate(value)) : QVariant(DateTimeToQTime(value));
 }

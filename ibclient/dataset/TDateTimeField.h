@@ -43,32 +43,34 @@ private:
     QString FDisplayFormat;
 };
 
-class TDateField : public TDateTimeField {
+// The base of TDateField and TTimeField: the column keeps one part of a
+// date-time value as an int32, the day number or the milliseconds since
+// midnight, and text shows and reads that part alone.
+class TDateTimePartField : public TDateTimeField {
 public:
-    explicit TDateField(TComponent* AOwner);
     int DataSize() const override { return 4; }
     QVariant AsVariant() const override;
 
 protected:
+    enum class TPart { Date, Time };
+    TDateTimePartField(TComponent* AOwner, TPart Part);
     int DefaultDisplayWidth() const override { return 10; }
     void ToNonNative(const void* Native, void* Value) const override;
     void FromNonNative(const void* Value, void* Native) const override;
     QString FormatValue(double Value) const override;
     bool ParseValue(const QString& Text, double& Value) const override;
     [[noreturn]] void ConvertError(const QString& Text) const override;
+
+private:
+    TPart FPart;
 };
 
-class TTimeField : public TDateTimeField {
+class TDateField : public TDateTimePartField {
+public:
+    explicit TDateField(TComponent* AOwner);
+};
+
+class TTimeField : public TDateTimePartField {
 public:
     explicit TTimeField(TComponent* AOwner);
-    int DataSize() const override { return 4; }
-    QVariant AsVariant() const override;
-
-protected:
-    int DefaultDisplayWidth() const override { return 10; }
-    void ToNonNative(const void* Native, void* Value) const override;
-    void FromNonNative(const void* Value, void* Native) const override;
-    QString FormatValue(double Value) const override;
-    bool ParseValue(const QString& Text, double& Value) const override;
-    [[noreturn]] void ConvertError(const QString& Text) const override;
 };

@@ -3,19 +3,13 @@
 #include "ibclient/base/TFormatSettings.h"
 #include "ibclient/base/TNumberFormat.h"
 
-#include <algorithm>
 #include <cmath>
 
-TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner)
+// Precision counts significant digits: 2 to 15, as a double holds.
+TFloatField::TFloatField(TComponent* AOwner) : TDecimalField(AOwner, 15, 2, 15)
 {
     SetDataType(ftFloat);
     SetValidChars(QStringLiteral("+-0123456789Ee") + TFormatSettings::DecimalSeparator());
-}
-
-void TFloatField::SetPrecision(int Value)
-{
-    FPrecision = std::clamp(Value, 2, 15);
-    PropertyChanged(false);
 }
 
 QString TFloatField::AsString() const
@@ -32,10 +26,10 @@ QString TFloatField::GetText(bool DisplayText) const
     const QString& pattern = FormatFor(DisplayText);
     if (!pattern.isEmpty())
         return TNumberFormat::FormatFloat(pattern, value);
-    if (FCurrency)
+    if (Currency())
         return DisplayText ? TNumberFormat::FloatToCurrencyText(value)
                            : TNumberFormat::FloatToStrFixed(value, TFormatSettings::CurrencyDecimals());
-    return TNumberFormat::FloatToStrGeneral(value, FPrecision);
+    return TNumberFormat::FloatToStrGeneral(value, Precision());
 }
 
 void TFloatField::SetAsString(const QString& Value)
@@ -58,8 +52,7 @@ double TFloatField::AsFloat() const
 
 void TFloatField::SetAsFloat(double Value)
 {
-    if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
-        RangeError(Value, FMinValue, FMaxValue);
+    CheckRange(Value);
     SetData(&Value);
 }
 

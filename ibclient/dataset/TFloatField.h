@@ -2,21 +2,13 @@
 // significant digits and the locale's decimal separator.
 #pragma once
 
-#include "ibclient/dataset/TNumericField.h"
+#include "ibclient/dataset/TDecimalField.h"
 
-class TFloatField : public TNumericField {
+class TFloatField : public TDecimalField<double> {
 public:
     explicit TFloatField(TComponent* AOwner);
 
     int DataSize() const override { return 8; }
-    int Precision() const { return FPrecision; }
-    void SetPrecision(int Value);
-    bool Currency() const { return FCurrency; }
-    void SetCurrency(bool Value) { FCurrency = Value; }
-    double MinValue() const { return FMinValue; }
-    void SetMinValue(double Value) { FMinValue = Value; }
-    double MaxValue() const { return FMaxValue; }
-    void SetMaxValue(double Value) { FMaxValue = Value; }
 
     QString AsString() const override;
     void SetAsString(const QString& Value) override;
@@ -33,9 +25,4 @@ protected:
 
 private:
     bool GetValue(double& Value) const { return GetData(&Value); }
-
-    int FPrecision = 15;
-    bool FCurrency = false;
-    double FMinValue = 0;
-    double FMaxValue = 0;
 };

@@ -372,3 +372,66 @@ void TIBCellRules::Bind(TCellKind Kind, TIBConstRowSlot Slot, int Column, TIBXSQ
 {
     RuleFor(Kind).Bind(Slot, Column, Slot.Cell(Column), Param);
 }
+
+bool TIBCellRules::HoldsText(TIBConstRowSlot Slot, int Column)
+{
+    const int type = Slot.SqlType(Column);
+    return type == SQL_VARYING || type == SQL_TEXT;
+}
+
+void TIBCellRules::ToField(TIBConstRowSlot Slot, int Column, const TField* Field, void* Buffer)
+{
+    const int size = Slot.DataSize(Column);
+    const std::byte* cell = Slot.Cell(Column);
+    if (HoldsText(Slot, Column)) {
+        const int length = Slot.DataLength(Column);
+        const int fieldSize = Field->Size();
+        // One character beyond the column is a pending edit too long to
+        // post; it is read as it stands (the grid shows it) and refused by
+        // the post. A text field's buffers hold Size + 1 characters and 0.
+        if (length / 2 > fieldSize + 1)
+            RaiseClientError(ceFieldSizeMismatch, {Field->FieldName()});
+        // A text field's value ends at its first character 0: a stored text
+        // with one inside would come back cut short, and a rewrite would
+        // store the cut text. Such a value is refused instead.
+        if (QStringView(reinterpret_cast<const QChar*>(cell), length / 2).contains(QChar(u'\0')))
+            RaiseClientError(ceTextHoldsNulCharacter, {Field->FieldName()});
+        const bool fixed = Field->FixedChar();
+        auto* out = static_cast<char16_t*>(Buffer);
+        if (fixed)
+            std::fill(out, out + fieldSize, u' ');
+        std::memcpy(out, cell, static_cast<std::size_t>(length));
+        int end = fixed ? std::max(fieldSize, length / 2) : length / 2;
+        if (Slot.SqlType(Column) == SQL_TEXT && !fixed)
+            while (end > 0 && out[end - 1] <= 32)
+                --end;
+        out[end] = 0;
+        return;
+    }
+    const int n = std::min(Field->DataSize(), size);
+    std::memcpy(Buffer, cell, static_cast<std::size_t>(n));
+    if (Field->DataSize() > n)
+        std::memset(static_cast<char*>(Buffer) + n, 0, static_cast<std::size_t>(Field->DataSize() - n));
+}
+
+void TIBCellRules::FromField(TIBRowSlot Slot, int Column, const TField* Field, const void* Buffer)
+{
+    const int size = Slot.DataSize(Column);
+    std::byte* cell = Slot.Cell(Column);
+    std::memset(cell, 0, static_cast<std::size_t>(size));
+    if (HoldsText(Slot, Column)) {
+        const auto* text = static_cast<const char16_t*>(Buffer);
+        int chars = 0;
+        while (chars < size / 2 && text[chars] != 0)
+            ++chars;
+        std::memcpy(cell, text, static_cast<std::size_t>(chars) * 2);
+        Slot.SetDataLength(Column, 2 * chars);
+        return;
+    }
+    const int n = std::min(Field->DataSize(), size);
+    std::memcpy(cell, Buffer, static_cast<std::size_t>(n));
+    // A SMALLINT's field holds 16 bits; its cell holds the value as 32.
+    const int type = Slot.SqlType(Column);
+    if (n == 2 && size == 4 && Slot.Scale(Column) == 0 && (type == SQL_SHORT || type == SQL_LONG))
+        WriteCell(cell, static_cast<std::int32_t>(ReadCell<std::int16_t>(cell)));
+}

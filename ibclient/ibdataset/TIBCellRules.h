@@ -37,4 +37,15 @@ public:
     static void Fill(TCellKind Kind, TIBRowSlot Slot, int Column, TIBXSQLVAR* Var);
     // Sets Param to the value of Column's cell of Slot, which is not null.
     static void Bind(TCellKind Kind, TIBConstRowSlot Slot, int Column, TIBXSQLVAR* Param);
+
+    // Between a cell and a field's value buffer (Field->DataSize() bytes;
+    // text as UTF-16 characters ended by 0).
+    // Whether Column's cell holds text (CHAR or VARCHAR).
+    static bool HoldsText(TIBConstRowSlot Slot, int Column);
+    // Copies Column's cell of Slot, which is not null, into Buffer. Text
+    // that Field cannot show as it stands raises.
+    static void ToField(TIBConstRowSlot Slot, int Column, const TField* Field, void* Buffer);
+    // Sets Column's cell of Slot from Buffer, a value of Field (text not
+    // empty); the cell's null flag is the caller's.
+    static void FromField(TIBRowSlot Slot, int Column, const TField* Field, const void* Buffer);
 };

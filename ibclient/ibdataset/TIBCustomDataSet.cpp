@@ -11,6 +11,7 @@
 #include "ibclient/sql/TIBXSQLVAR.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <cstring>
 #include <utility>
@@ -63,24 +64,23 @@ TIBTransaction* TIBCustomDataSet::Transaction() const
 
 void TIBCustomDataSet::SetDatabase(TIBDatabase* Value)
 {
-    if (Value == FBase->Database())
-        return;
-    if (Active())
-        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
-    FBase->SetDatabase(Value);
-    for (TIBSQL* q : {FQDelete, FQInsert, FQRefresh, FQSelect, FQModify})
-        q->SetDatabase(Value);
+    if (Value != Database())
+        Relink([&] { FBase->SetDatabase(Value); }, [&](TIBSQL* q) { q->SetDatabase(Value); });
 }
 
 void TIBCustomDataSet::SetTransaction(TIBTransaction* Value)
 {
-    if (Value == FBase->Transaction())
-        return;
+    if (Value != Transaction())
+        Relink([&] { FBase->SetTransaction(Value); }, [&](TIBSQL* q) { q->SetTransaction(Value); });
+}
+
+void TIBCustomDataSet::Relink(const std::function<void()>& SetBase, const std::function<void(TIBSQL*)>& SetStatement)
+{
     if (Active())
         DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
-    FBase->SetTransaction(Value);
+    SetBase();
     for (TIBSQL* q : {FQDelete, FQInsert, FQRefresh, FQSelect, FQModify})
-        q->SetTransaction(Value);
+        SetStatement(q);
 }
 
 // ---------------------------------------------------------------- notifications
@@ -121,7 +121,7 @@ void TIBCustomDataSet::SQLChanging(TIBSQL* Statement)
 
 // ---------------------------------------------------------------- preparing
 
-void TIBCustomDataSet::CheckConnection()
+void TIBCustomDataSet::ConnectDatabase()
 {
     if (!Database())
         RaiseClientError(ceDatabaseNotAssigned);
@@ -129,6 +129,11 @@ void TIBCustomDataSet::CheckConnection()
         RaiseClientError(ceTransactionNotAssigned);
     if (!Database()->Connected())
         Database()->Open();
+}
+
+void TIBCustomDataSet::CheckConnection()
+{
+    ConnectDatabase();
     if (!Transaction()->InTransaction())
         Transaction()->AutoStartTransaction();
 }
@@ -139,12 +144,7 @@ void TIBCustomDataSet::InternalPrepare()
         return;
     if (FQSelect->SQL().Text().trimmed().isEmpty())
         RaiseClientError(ceEmptySQLStatement);
-    if (!Database())
-        RaiseClientError(ceDatabaseNotAssigned);
-    if (!Transaction())
-        RaiseClientError(ceTransactionNotAssigned);
-    if (!Database()->Connected())
-        Database()->Open();
+    ConnectDatabase();
     TIBTransaction* transaction = Transaction();
     const bool started = !transaction->InTransaction();
     if (started)
@@ -301,56 +301,8 @@ void TIBCustomDataSet::InternalOpen()
     FRecordCount = 0;
     FDeletedRecords = 0;
     FOldBuffer = CopyOfSlot(FModelBuffer.get());
-    FTempBuffer = CopyOfSlot(FModelBuffer.get());
-    FStoredBuffer = CopyOfSlot(FModelBuffer.get());
+    FWriter.Open(FModelBuffer.get(), FRecordBufferSize);
     FRowsAffected = FQSelect->RowsAffected();
-}
-
-void TIBCustomDataSet::LayoutModelRow()
-{
-    const int columns = FQSelect->FieldCount();
-    int offset = TIBRowSlot::Descriptor(columns);
-    // The cells' sizes first, so that the record size is known before the slot is made.
-    std::vector<int> sizes;
-    FCellKinds.clear();
-    for (int i = 0; i < columns; ++i) {
-        TIBXSQLVAR* column = FQSelect->Fields(i);
-        // The column's own field: columns without one (arrays) leave gaps in the field list.
-        const TField* field = nullptr;
-        for (int f = 0; f < FieldCount() && !field; ++f)
-            if (Fields()[f]->FieldNo() == i + 1)
-                field = Fields()[f];
-        const TCellKind kind = TIBCellRules::KindOf(column->Data()->SqlDef(), column->Data()->SqlScale(),
-                                                    field && dynamic_cast<const TFloatField*>(field));
-        FCellKinds.push_back(kind);
-        sizes.push_back(TIBCellRules::CellSize(kind, column));
-        offset += sizes.back();
-    }
-    FRecordSize = offset;
-    FRecordBufferSize = FRecordSize + CalcFieldsSize() + 4 * BlobFieldCount();
-    FModelBuffer.reset(static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(FRecordBufferSize), 1)));
-    if (!FModelBuffer)
-        throw std::bad_alloc();
-    const TIBRowSlot model(FModelBuffer.get());
-    model.SetBookmarkFlag(bfCurrent);
-    model.SetColumnCount(columns);
-    model.SetRecordNumber(-1);
-    model.SetCachedUpdateStatus(cusUnmodified);
-    model.SetUpdateStatus(usUnmodified);
-    model.SetSavedOffset(-1);
-    offset = TIBRowSlot::Descriptor(columns);
-    for (int i = 0; i < columns; ++i) {
-        TSQLVAR* v = FQSelect->Fields(i)->Data();
-        model.SetSqlType(i, v->SqlDef());
-        model.SetScale(i, v->SqlScale());
-        model.SetNullable(i, (v->SqlType() & 1) != 0);
-        model.SetIsNull(i, true);
-        model.SetCharSize(i, FQSelect->Fields(i)->CharSetSize());
-        model.SetDataSize(i, sizes[static_cast<std::size_t>(i)]);
-        model.SetDataLength(i, 0);
-        model.SetDataOffset(i, offset);
-        offset += sizes[static_cast<std::size_t>(i)];
-    }
 }
 
 void TIBCustomDataSet::InternalClose()
@@ -361,12 +313,10 @@ void TIBCustomDataSet::InternalClose()
         FQSelect->Close();
     FModelBuffer.reset();
     FOldBuffer.reset();
-    FTempBuffer.reset();
-    FStoredBuffer.reset();
+    FWriter.Close();
     FRowCache.Free();
     FInsertedBeforeEnd.clear();
     FIdentityColumns.clear();
-    FRefreshError = nullptr;
     FDeleteError = nullptr;
     FCurrentRecord = -1;
     FInsertedAbove = -1;
@@ -423,236 +373,7 @@ void TIBCustomDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data)
     TIBRowSlot(Buffer).SetRecordNumber(recordNumber);
 }
 
-// ---------------------------------------------------------------- the row cache
-
-TIBCustomDataSet::TSlot TIBCustomDataSet::CopyOfSlot(const std::byte* Slot) const
-{
-    TSlot copy(static_cast<std::byte*>(std::malloc(static_cast<std::size_t>(FRecordBufferSize))));
-    if (!copy)
-        throw std::bad_alloc();
-    std::memcpy(copy.get(), Slot, static_cast<std::size_t>(FRecordBufferSize));
-    return copy;
-}
-
-void TIBCustomDataSet::ReadSlot(int RecordNumber, TRecordBuffer Buffer)
-{
-    FRowCache.Read(RecordNumber, FRecordCount, Buffer);
-}
-
-void TIBCustomDataSet::WriteSlot(TRecordBuffer Buffer)
-{
-    const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
-    if (recordNumber >= 0)
-        FRowCache.Write(recordNumber, FRecordCount, Buffer);
-}
-
-void TIBCustomDataSet::ReadOldValues(int RecordNumber, TRecordBuffer Buffer)
-{
-    if (RecordNumber >= 0 && RecordNumber == TIBConstRowSlot(FOldBuffer.get()).RecordNumber())
-        std::memcpy(Buffer, FOldBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-    else if (RecordNumber >= 0)
-        ReadSlot(RecordNumber, Buffer);
-    else
-        std::memcpy(Buffer, FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-}
-
-bool TIBCustomDataSet::FetchRow()
-{
-    while (FQSelect->Next()) {
-        std::byte* slot = FRowCache.SlotAt(FRecordCount, FRecordCount);
-        LoadRow(FQSelect, slot, FRecordCount);
-        if (TakeInsertedRow(slot))
-            continue; // in the cache since its insert
-        ++FRecordCount;
-        FRowCache.Reach(FRecordCount);
-        return true;
-    }
-    return false;
-}
-
-bool TIBCustomDataSet::TakeInsertedRow(const std::byte* Slot)
-{
-    for (auto it = FInsertedBeforeEnd.begin(); it != FInsertedBeforeEnd.end(); ++it) {
-        const std::byte* inserted = FRowCache.CachedSlot(*it);
-        if (std::all_of(FIdentityColumns.begin(), FIdentityColumns.end(),
-                        [&](int column) { return SameCell(TIBConstRowSlot(Slot), TIBConstRowSlot(inserted), column); })) {
-            FInsertedBeforeEnd.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-void TIBCustomDataSet::LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumber)
-{
-    const bool fromSelect = Query == FQSelect;
-    // A fetched row starts as the model row: every descriptor in place,
-    // every cell null; only the values are filled in below.
-    if (fromSelect)
-        std::memcpy(Slot, FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-    const TIBRowSlot slot(Slot);
-    slot.SetBookmarkFlag(bfCurrent);
-    slot.SetRecordNumber(RecordNumber);
-    slot.SetUpdateStatus(usUnmodified);
-    slot.SetCachedUpdateStatus(cusUnmodified);
-    slot.SetSavedOffset(-1);
-    if (BlobFieldCount() > 0)
-        std::memset(Slot + FRecordSize + CalcFieldsSize(), 0, static_cast<std::size_t>(4 * BlobFieldCount()));
-
-    TIBXSQLDA* row = Query->Current();
-    const int selectColumns = static_cast<int>(FCellKinds.size());
-    if (fromSelect) {
-        for (int column = 0; column < selectColumns; ++column)
-            TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, row->Vars(column));
-        return;
-    }
-    // Another statement's columns go to the select's columns of the same name.
-    int loaded = 0;
-    for (int j = 0; j < row->Count() && loaded < selectColumns; ++j) {
-        TIBXSQLVAR* var = row->Vars(j);
-        const int column = FQSelect->ColumnIndex(var->Name());
-        if (column < 0)
-            continue;
-        ++loaded;
-        slot.SetIsNull(column, true);
-        slot.SetDataLength(column, 0);
-        TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, var);
-    }
-}
-
-bool TIBCustomDataSet::IsVisible(TRecordBuffer Buffer) const
-{
-    const TCachedUpdateStatus cached = TIBConstRowSlot(Buffer).CachedUpdateStatus();
-    const bool inTypes = cached == cusUnmodified || cached == cusModified || cached == cusInserted;
-    return inTypes && !(cached == cusUnmodified && TIBConstRowSlot(Buffer).UpdateStatus() == usDeleted);
-}
-
-// ---------------------------------------------------------------- reading rows
-
-TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool)
-{
-    const int start = FCurrentRecord;
-    // Reading on from a pending new row reads the row it was inserted above.
-    if (std::exchange(FOnNewRow, false) && GetMode == gmNext)
-        --FCurrentRecord;
-    TGetResult result = grError;
-    switch (GetMode) {
-    case gmCurrent:
-        result = GetCurrentRecord(start);
-        break;
-    case gmNext:
-        result = GetNextRecord(start);
-        break;
-    case gmPrior:
-        result = GetPriorRecord();
-        break;
-    }
-    if (result == grOK) {
-        ReadSlot(FCurrentRecord, Buffer);
-        result = SkipHiddenRows(Buffer, GetMode, start);
-    }
-    if (result == grOK) {
-        SetBookmarkFlag(Buffer, bfCurrent);
-        GetCalcFields(Buffer);
-    } else {
-        std::memcpy(Buffer, FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-        SetBookmarkFlag(Buffer, result == grBOF ? bfBOF : bfEOF);
-    }
-    return result;
-}
-
-bool TIBCustomDataSet::FetchRowFrom(int Start)
-{
-    // A row that fails to load is reported and skipped; the position goes
-    // back to where the read started, so that the rows after it remain
-    // reachable.
-    try {
-        return FetchRow();
-    } catch (...) {
-        FCurrentRecord = Start;
-        throw;
-    }
-}
-
-TGetResult TIBCustomDataSet::GetCurrentRecord(int Start)
-{
-    if (FCurrentRecord < 0)
-        return grBOF;
-    if (FCurrentRecord < FRecordCount)
-        return grOK;
-    // Beyond the rows fetched so far: the last row there is.
-    while (FCurrentRecord >= FRecordCount && FetchRowFrom(Start)) {
-    }
-    FCurrentRecord = FRecordCount - 1;
-    return FCurrentRecord < 0 ? grBOF : grOK;
-}
-
-TGetResult TIBCustomDataSet::GetNextRecord(int Start)
-{
-    if (FCurrentRecord >= FRecordCount) {
-        FCurrentRecord = FRecordCount;
-        return grEOF;
-    }
-    ++FCurrentRecord;
-    if (FCurrentRecord == FRecordCount)
-        return FetchRowFrom(Start) ? grOK : grEOF;
-    return grOK;
-}
-
-TGetResult TIBCustomDataSet::GetPriorRecord()
-{
-    if (FCurrentRecord == 0) {
-        FCurrentRecord = -1;
-        return grBOF;
-    }
-    if (FCurrentRecord >= 1 && FCurrentRecord <= FRecordCount) {
-        --FCurrentRecord;
-        return grOK;
-    }
-    return FCurrentRecord == -1 ? grBOF : grError;
-}
-
-TGetResult TIBCustomDataSet::SkipHiddenRows(TRecordBuffer Buffer, TGetMode GetMode, int Start)
-{
-    // Deleted rows stay in the cache and are skipped in the direction of the read.
-    while (!IsVisible(Buffer)) {
-        if (GetMode == gmPrior) {
-            if (--FCurrentRecord < 0) {
-                FCurrentRecord = -1;
-                return grBOF;
-            }
-        } else {
-            ++FCurrentRecord;
-            if (FCurrentRecord >= FRecordCount && !FetchRowFrom(Start)) {
-                FCurrentRecord = FRecordCount;
-                return grEOF;
-            }
-        }
-        ReadSlot(FCurrentRecord, Buffer);
-    }
-    return grOK;
-}
-
-void TIBCustomDataSet::InternalFirst()
-{
-    FOnNewRow = false;
-    FCurrentRecord = -1;
-}
-
-void TIBCustomDataSet::InternalLast()
-{
-    FOnNewRow = false;
-    FetchAll();
-    FCurrentRecord = FRecordCount;
-}
-
-void TIBCustomDataSet::FetchAll()
-{
-    if (!FOpen)
-        return;
-    while (!FQSelect->Eof() && FetchRow()) {
-    }
-}
+// ---------------------------------------------------------------- positions, new rows and answers
 
 void TIBCustomDataSet::InternalSetToRecord(TRecordBuffer Buffer)
 {
@@ -687,7 +408,7 @@ bool TIBCustomDataSet::CanModifyField(const TField* Field)
     if (!CanModify())
         return false;
     TIBSQL* statement = PostingStatement();
-    return !statement || FParamSources.Writes(FQSelect, statement, Field->FieldNo() - 1);
+    return !statement || FWriter.Writes(statement, Field->FieldNo() - 1);
 }
 
 TIBSQL* TIBCustomDataSet::PostingStatement()
@@ -787,38 +508,7 @@ bool TIBCustomDataSet::GetFieldData(TField* Field, void* Buffer, bool)
         return false;
     if (!Buffer)
         return true;
-    const int size = slot.DataSize(column);
-    const std::byte* cell = slot.Cell(column);
-    const int type = slot.SqlType(column);
-    if (type == SQL_VARYING || type == SQL_TEXT) {
-        const int length = slot.DataLength(column);
-        const int fieldSize = Field->Size();
-        // One character beyond the column is a pending edit too long to
-        // post; it is read as it stands (the grid shows it) and refused by
-        // the post. A text field's buffers hold Size + 1 characters and 0.
-        if (length / 2 > fieldSize + 1)
-            RaiseClientError(ceFieldSizeMismatch, {Field->FieldName()});
-        // A text field's value ends at its first character 0: a stored text
-        // with one inside would come back cut short, and a rewrite would
-        // store the cut text. Such a value is refused instead.
-        if (QStringView(reinterpret_cast<const QChar*>(cell), length / 2).contains(QChar(u'\0')))
-            RaiseClientError(ceTextHoldsNulCharacter, {Field->FieldName()});
-        const bool fixed = Field->FixedChar();
-        auto* out = static_cast<char16_t*>(Buffer);
-        if (fixed)
-            std::fill(out, out + fieldSize, u' ');
-        std::memcpy(out, cell, static_cast<std::size_t>(length));
-        int end = fixed ? std::max(fieldSize, length / 2) : length / 2;
-        if (type == SQL_TEXT && !fixed)
-            while (end > 0 && out[end - 1] <= 32)
-                --end;
-        out[end] = 0;
-        return true;
-    }
-    const int n = std::min(Field->DataSize(), size);
-    std::memcpy(Buffer, cell, static_cast<std::size_t>(n));
-    if (Field->DataSize() > n)
-        std::memset(static_cast<char*>(Buffer) + n, 0, static_cast<std::size_t>(Field->DataSize() - n));
+    TIBCellRules::ToField(slot, column, Field, Buffer);
     return true;
 }
 
@@ -856,7 +546,7 @@ void TIBCustomDataSet::SetFieldData(TField* Field, const void* Buffer, bool)
     const int column = Field->FieldNo() - 1;
     if ((State() == dsEdit || State() == dsInsert) && column >= 0 && column < FQSelect->FieldCount()) {
         TIBSQL* statement = PostingStatement();
-        if (statement && !FParamSources.Writes(FQSelect, statement, column))
+        if (statement && !FWriter.Writes(statement, column))
             DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Field->DisplayName()));
     }
     if (State() == dsInsert && !Modified())
@@ -864,12 +554,8 @@ void TIBCustomDataSet::SetFieldData(TField* Field, const void* Buffer, bool)
     Field->Validate(Buffer);
     if (column >= 0 && column < FQSelect->FieldCount()) {
         const TIBRowSlot slot(row);
-        const int size = slot.DataSize(column);
-        std::byte* cell = slot.Cell(column);
-        const int type = slot.SqlType(column);
-        const bool text = type == SQL_VARYING || type == SQL_TEXT;
-        const auto* textValue = static_cast<const char16_t*>(Buffer);
-        if (!Buffer || (text && textValue[0] == 0)) {
+        const bool text = TIBCellRules::HoldsText(slot, column);
+        if (!Buffer || (text && static_cast<const char16_t*>(Buffer)[0] == 0)) {
             const auto* stringField = dynamic_cast<const TIBStringField*>(Field);
             if (Buffer && stringField && !stringField->EmptyAsNull()) {
                 slot.SetIsNull(column, false);
@@ -878,26 +564,7 @@ void TIBCustomDataSet::SetFieldData(TField* Field, const void* Buffer, bool)
                 slot.SetIsNull(column, true);
             }
         } else {
-            if (text) {
-                int chars = 0;
-                while (chars < size / 2 && textValue[chars] != 0)
-                    ++chars;
-                std::memset(cell, 0, static_cast<std::size_t>(size));
-                std::memcpy(cell, textValue, static_cast<std::size_t>(chars) * 2);
-                slot.SetDataLength(column, 2 * chars);
-            } else {
-                const int n = std::min(Field->DataSize(), size);
-                std::memset(cell, 0, static_cast<std::size_t>(size));
-                std::memcpy(cell, Buffer, static_cast<std::size_t>(n));
-                // A SMALLINT's field holds 16 bits; its cell holds the value as 32.
-                if (n == 2 && size == 4 && slot.Scale(column) == 0
-                    && (type == SQL_SHORT || type == SQL_LONG)) {
-                    std::int16_t v;
-                    std::memcpy(&v, Buffer, sizeof v);
-                    const std::int32_t wide = v;
-                    std::memcpy(cell, &wide, sizeof wide);
-                }
-            }
+            TIBCellRules::FromField(slot, column, Field, Buffer);
             slot.SetIsNull(column, false);
             if (TIBConstRowSlot(row).UpdateStatus() == usUnmodified)
                 TIBRowSlot(row).SetUpdateStatus(State() == dsInsert ? usInserted : usModified);
@@ -940,7 +607,7 @@ void TIBCustomDataSet::DoBeforeDelete()
 void TIBCustomDataSet::Post()
 {
     UpdateRecord();
-    FRefreshError = nullptr;
+    FWriter.ClearRefreshError();
     try {
         TDataSet::Post();
     } catch (const EIBClientError& e) {
@@ -950,8 +617,8 @@ void TIBCustomDataSet::Post()
             Cancel();
         throw;
     }
-    if (FRefreshError)
-        std::rethrow_exception(std::exchange(FRefreshError, nullptr));
+    if (const std::exception_ptr refreshError = FWriter.TakeRefreshError())
+        std::rethrow_exception(refreshError);
 }
 
 void TIBCustomDataSet::InternalPost()
@@ -980,128 +647,12 @@ void TIBCustomDataSet::InternalPost()
         WriteSlot(row);
         FCurrentRecord = FRecordCount;
     }
-    ExecuteWrite(statement, row);
+    FWriter.ExecuteWrite(statement, row);
     if (inserting) {
         ++FRecordCount;
         if (FOpen && !FQSelect->Eof())
             FInsertedBeforeEnd.push_back(FRecordCount - 1);
     }
-}
-
-void TIBCustomDataSet::ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer)
-{
-    BindParams(Statement, Buffer);
-    Statement->ExecQuery();
-    FRowsAffected = Statement->RowsAffected();
-    // An update that changed no row wrote nothing: the row was changed or
-    // deleted meanwhile. The post fails and the edit stays pending.
-    if (Statement == FQModify && FRowsAffected == 0)
-        RowNotWritten(Statement, Buffer);
-    TIBRowSlot(Buffer).SetUpdateStatus(usUnmodified);
-    TIBRowSlot(Buffer).SetCachedUpdateStatus(cusUnmodified);
-    SetModified(false);
-    WriteSlot(Buffer);
-    // The row is now as written: later OLD_ values come from it, not from
-    // the snapshot taken before the edit.
-    TIBRowSlot(FOldBuffer.get()).SetRecordNumber(-1);
-    if ((FForcedRefresh || FNeedsRefresh) && (FLiveMode & lmRefresh)) {
-        // The write went through; a failing refresh must not undo the post
-        // (the row would return to its old values on the next move).
-        try {
-            RefreshRow();
-        } catch (...) {
-            FRefreshError = std::current_exception();
-        }
-    }
-}
-
-QString TIBCustomDataSet::BoundRowDescription(TIBSQL* Statement, bool OldValues)
-{
-    const QString description = FParamSources.Describe(FQSelect, Statement, OldValues);
-    return description.isEmpty() ? QStringLiteral("number %1").arg(RecNo()) : description;
-}
-
-void TIBCustomDataSet::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
-{
-    if (!Buffer)
-        RaiseClientError(ceBufferNotSet);
-    if (!Statement->Prepared())
-        Statement->Prepare();
-    TIBXSQLDA* params = Statement->Params();
-    const std::vector<TIBParamSources::TParamSource>& sources = FParamSources.Of(FQSelect, Statement);
-    // The old values: the edit snapshot when it is this row's, else the
-    // row as cached, read once for all OLD_ parameters.
-    TRecordBuffer oldValues = nullptr;
-    for (int i = 0; i < params->Count(); ++i) {
-        const TIBParamSources::TParamSource& from = sources[static_cast<std::size_t>(i)];
-        TIBXSQLVAR* param = params->Vars(i);
-        if (from.Column < 0) {
-            // A parameter of no column keeps what the caller gave it; one
-            // nobody gave a value is sent as null, not as a made-up 0 or ''.
-            if (!param->Modified())
-                param->SetIsNull(true);
-            continue;
-        }
-        TRecordBuffer source = Buffer;
-        if (from.Old) {
-            if (!oldValues) {
-                const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
-                if (recordNumber >= 0 && recordNumber == TIBConstRowSlot(FOldBuffer.get()).RecordNumber()) {
-                    oldValues = FOldBuffer.get();
-                } else {
-                    ReadOldValues(recordNumber, FTempBuffer.get());
-                    oldValues = FTempBuffer.get();
-                }
-            }
-            source = oldValues;
-        }
-        // Every buffer has the model row's layout: the column's kind and
-        // place were settled at opening.
-        const TIBConstRowSlot slot(source);
-        if (slot.IsNull(from.Column))
-            param->SetIsNull(true);
-        else
-            TIBCellRules::Bind(FCellKinds[static_cast<std::size_t>(from.Column)], slot, from.Column, param);
-    }
-}
-
-void TIBCustomDataSet::RefreshRow()
-{
-    if (!(FLiveMode & lmRefresh))
-        RaiseClientError(ceCannotRefresh);
-    const TRecordBuffer row = ActiveRowBuffer();
-    if (!row)
-        return;
-    // Loaded aside, so that a value that fails to convert leaves the row as written.
-    TRecordBuffer stored = FStoredBuffer.get();
-    std::memcpy(stored, row, static_cast<std::size_t>(FRecordBufferSize));
-    if (ReadStoredRow(stored, nullptr)) {
-        std::memcpy(row, stored, static_cast<std::size_t>(FRecordBufferSize));
-        WriteSlot(row);
-    }
-}
-
-bool TIBCustomDataSet::ReadStoredRow(TRecordBuffer Row, QString* Description)
-{
-    BindParams(FQRefresh, Row);
-    if (Description)
-        *Description = BoundRowDescription(FQRefresh, false);
-    FQRefresh->ExecQuery();
-    bool found = false;
-    try {
-        if (FQRefresh->Next()) {
-            LoadRow(FQRefresh, Row, TIBConstRowSlot(Row).RecordNumber());
-            found = true;
-        }
-    } catch (...) {
-        try {
-            FQRefresh->Close();
-        } catch (...) {
-        }
-        throw;
-    }
-    FQRefresh->Close();
-    return found;
 }
 
 void TIBCustomDataSet::InternalCancel()
@@ -1128,20 +679,17 @@ void TIBCustomDataSet::InternalDelete()
     if (!(FLiveMode & lmDelete))
         RaiseClientError(ceCannotDelete);
     const TRecordBuffer row = ActiveRowBuffer();
-    BindParams(FQDelete, row);
-    FQDelete->ExecQuery();
-    FRowsAffected = FQDelete->RowsAffected();
-    // A delete that removed nothing found the row changed or gone.
-    if (FRowsAffected == 0) {
-        try {
-            RowNotWritten(FQDelete, row);
-        } catch (const EIBClientError& e) {
-            // Gone already: the row leaves the record set as if deleted here,
-            // and the error is raised once the delete has completed.
-            if (e.SQLCode() != ceRowDeletedMeanwhile)
-                throw;
-            FDeleteError = std::current_exception();
-        }
+    // A delete that removed nothing found the row changed or gone. Changed,
+    // the row stays and shows what the database holds; gone, the row leaves
+    // the record set as if deleted here, and the error is raised once the
+    // delete has completed.
+    if (FWriter.Execute(FQDelete, row) == 0) {
+        QString description;
+        const TIBRowWriter::TStoredRow found = FWriter.ReadAgain(FQDelete, row, description);
+        const QString verb = QStringLiteral("deleted");
+        if (found == TIBRowWriter::TStoredRow::Changed)
+            RaiseClientError(ceRowChangedMeanwhile, {description, verb});
+        FDeleteError = std::make_exception_ptr(ClientError(ceRowDeletedMeanwhile, {description, verb}));
     }
     TIBRowSlot(row).SetUpdateStatus(usDeleted);
     TIBRowSlot(row).SetCachedUpdateStatus(cusUnmodified);
@@ -1155,45 +703,4 @@ void TIBCustomDataSet::Delete()
     TDataSet::Delete();
     if (FDeleteError)
         std::rethrow_exception(std::exchange(FDeleteError, nullptr));
-}
-
-void TIBCustomDataSet::RowNotWritten(TIBSQL* Statement, TRecordBuffer Buffer)
-{
-    const bool deleting = Statement == FQDelete;
-    if (!(FLiveMode & lmRefresh))
-        RaiseClientError(deleting ? ceRowNotDeleted : ceRowNotUpdated, {BoundRowDescription(Statement, true)});
-    const QString verb = deleting ? QStringLiteral("deleted") : QStringLiteral("updated");
-    // The row as it was shown, read again by its key.
-    const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
-    TRecordBuffer stored = FStoredBuffer.get();
-    ReadOldValues(recordNumber, stored);
-    const TSlot shown = CopyOfSlot(stored);
-    QString description;
-    if (!ReadStoredRow(stored, &description)) {
-        // Gone: the row leaves the record set. An edit is dropped by the
-        // post (see Post) through a snapshot that is already deleted.
-        if (!deleting && recordNumber >= 0) {
-            TIBRowSlot(FOldBuffer.get()).SetUpdateStatus(usDeleted);
-            TIBRowSlot(FOldBuffer.get()).SetCachedUpdateStatus(cusUnmodified);
-            TIBRowSlot(FOldBuffer.get()).SetRecordNumber(recordNumber);
-            ++FDeletedRecords;
-        }
-        RaiseClientError(ceRowDeletedMeanwhile, {description, verb});
-    }
-    if (deleting) {
-        // The row stays, now showing what the database holds.
-        std::memcpy(Buffer, stored, static_cast<std::size_t>(FRecordBufferSize));
-        WriteSlot(Buffer);
-    } else {
-        // What the operator typed stays pending over the stored values;
-        // every other column, and the old values a repeated post compares,
-        // become the stored ones.
-        for (int column = 0; column < static_cast<int>(FCellKinds.size()); ++column)
-            if (SameCell(TIBConstRowSlot(Buffer), TIBConstRowSlot(shown.get()), column))
-                CopyCell(TIBRowSlot(Buffer), TIBConstRowSlot(stored), column);
-        std::memcpy(FOldBuffer.get(), stored, static_cast<std::size_t>(FRecordBufferSize));
-        WriteSlot(Buffer);
-    }
-    DataEvent(deRecordChange, 0);
-    RaiseClientError(ceRowChangedMeanwhile, {description, verb});
 }

@@ -13,13 +13,14 @@
 
 #include "ibclient/dataset/TDataSet.h"
 #include "ibclient/ibdataset/TIBCellRules.h"
-#include "ibclient/ibdataset/TIBParamSources.h"
 #include "ibclient/ibdataset/TIBRowCache.h"
+#include "ibclient/ibdataset/TIBRowWriter.h"
 #include "ibclient/sql/TIBSQL.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,11 +138,13 @@ private:
     // The statement that posts the row in the current state, or nullptr when
     // none is usable (the post itself then reports why).
     TIBSQL* PostingStatement();
-    // "NAME = value, ..." of the statement's parameters as bound, the OLD_
-    // ones or the others: the row it looked for.
-    QString BoundRowDescription(TIBSQL* Statement, bool OldValues);
+    // Assigns a connection or a transaction to the link and to every
+    // statement; the record set must be closed.
+    void Relink(const std::function<void()>& SetBase, const std::function<void(TIBSQL*)>& SetStatement);
 
-    // Opening helpers.
+    // Opening helpers: both links assigned and the connection open; that
+    // and a transaction started.
+    void ConnectDatabase();
     void CheckConnection();
     void BuildFieldDefs();
     void LayoutModelRow();
@@ -170,18 +173,6 @@ private:
     TRecordBuffer ActiveRowBuffer() const;
     void ClaimNewRecordNumber(TRecordBuffer Buffer);
     void CheckEditState();
-    // Writing back.
-    void ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer);
-    void BindParams(TIBSQL* Statement, TRecordBuffer Buffer);
-    void RefreshRow();
-    // Reads the row in Row again by its key with the refresh statement, into
-    // Row; false when the database holds it no more. Description, when
-    // given, receives the key it looked for.
-    bool ReadStoredRow(TRecordBuffer Row, QString* Description);
-    // Raises why a write of Buffer by Statement matched no row, after
-    // reading the row again: changed (the row now shows what the database
-    // holds, an edit keeping what was typed) or deleted by another user.
-    [[noreturn]] void RowNotWritten(TIBSQL* Statement, TRecordBuffer Buffer);
     void SQLChanging(TIBSQL* Statement);
     // Notifications of the link.
     void DoBeforeDatabaseDisconnect();
@@ -209,21 +200,14 @@ private:
     int FRecordBufferSize = 0;
     TSlot FModelBuffer;
     TSlot FOldBuffer;
-    TSlot FTempBuffer;
-    // The row as read again by its key.
-    TSlot FStoredBuffer;
     std::vector<int> FMappedFieldPosition;
     // Each select column's kind of cell, settled at opening.
     std::vector<TCellKind> FCellKinds;
-    TIBParamSources FParamSources;
     int FRowsAffected = 0;
     // Rows inserted before the cursor reached its end, and the select
     // columns that identify a row (its key, or every column without one).
     std::vector<int> FInsertedBeforeEnd;
     std::vector<int> FIdentityColumns;
-    // A refresh that failed after its write went through: raised once the
-    // post has completed.
-    std::exception_ptr FRefreshError;
     // A delete of a row another user had deleted already: raised once the
     // row has left the view.
     std::exception_ptr FDeleteError;
@@ -234,4 +218,7 @@ private:
     bool FOnNewRow = false;
     TDataSetNotifyEvent FBeforeDatabaseDisconnect, FAfterDatabaseDisconnect, FDatabaseFree;
     TDataSetNotifyEvent FBeforeTransactionEnd, FAfterTransactionEnd, FTransactionFree;
+    // The write-back works on the statements, slots and cache above.
+    TIBRowWriter FWriter{*this};
+    friend class TIBRowWriter;
 };

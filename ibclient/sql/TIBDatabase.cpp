@@ -4,7 +4,7 @@
 #include "ibclient/binding/EIBError.h"
 #include "ibclient/binding/StatusVector.h"
 #include "ibclient/sql/TIBBase.h"
-#include "ibclient/sql/TIBPeerLinks.h"
+#include "ibclient/sql/TIBParamNames.h"
 #include "ibclient/sql/TIBSchema.h"
 #include "ibclient/sql/TIBTransaction.h"
 
@@ -90,16 +90,6 @@ constexpr TCodePageOfCharSet kCharSetCodePages[] = {
     {"ISO8859_1", 28591}, {"GB_2312", 52936}, {"KSC_5601", 949},
 };
 
-// Lower-cases ASCII letters only, leaving every other character as it is.
-QString AsciiLower(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
 qint32 IntegerValue(const QString& value)
 {
     const std::optional<std::int64_t> number = TNumberFormat::ParseInteger(value, 32);
@@ -122,7 +112,11 @@ void AppendText(QByteArray& dpb, char code, const QString& name, const QByteArra
 } // namespace
 
 TIBDatabase::TIBDatabase(TComponent* AOwner)
-    : TCustomConnection(AOwner), FGDSLibrary(SharedClientLibrary()), FIdleTimer([this] { IdleTimeout(); })
+    : TCustomConnection(AOwner),
+      FGDSLibrary(SharedClientLibrary()),
+      FIdleTimer([this] { IdleTimeout(); }),
+      FTransactionLinks(this, FTransactions, FDefaultTransaction, &TIBTransaction::FindDatabase,
+                        &TIBTransaction::RemoveDatabase)
 {
     FGDSLibrary->CheckIBLoaded();
     FIBLoaded = true;
@@ -250,15 +244,8 @@ QByteArray TIBDatabase::BuildDPB(const QStringList& Lines, QString* CharacterSet
         const QString written = eq < 0 ? QString() : line.left(eq);
         if (written.trimmed().isEmpty())
             continue;
-        QString name = AsciiLower(written);
         const QString value = line.mid(eq + 1);
-        if (name.startsWith(QLatin1String("isc_dpb_")))
-            name.remove(0, 8);
-        const auto entry = std::find_if(kDpbNames.begin(), kDpbNames.end(),
-                                        [&](const TDpbName& n) { return name == QLatin1String(n.name); });
-        if (entry == kDpbNames.end())
-            RaiseClientError(ceDpbConstantUnknown, {written});
-        const char code = static_cast<char>(entry - kDpbNames.begin() + 1);
+        const auto [entry, code] = TIBParamNames::Find(kDpbNames, written, QLatin1String("isc_dpb_"), ceDpbConstantUnknown);
         const QString itemName = QLatin1String(entry->name);
         switch (entry->kind) {
         case TDpbKind::Refused:
@@ -444,22 +431,19 @@ int TIBDatabase::AddTransaction(TIBTransaction* TR)
 
 void TIBDatabase::RemoveTransaction(int Idx)
 {
-    TIBPeerLinks<TIBDatabase, TIBTransaction>::Remove(this, FTransactions, FDefaultTransaction, Idx,
-                                                      &TIBTransaction::FindDatabase, &TIBTransaction::RemoveDatabase);
+    FTransactionLinks.Remove(Idx);
 }
 
 void TIBDatabase::RemoveTransactions()
 {
-    TIBPeerLinks<TIBDatabase, TIBTransaction>::RemoveAll(this, FTransactions, FDefaultTransaction,
-                                                         &TIBTransaction::FindDatabase, &TIBTransaction::RemoveDatabase);
+    FTransactionLinks.RemoveAll();
 }
 
 TIBTransaction* TIBDatabase::FindDefaultTransaction() const
 {
-    return TIBPeerLinks<TIBDatabase, TIBTransaction>::FindDefault(
-        FTransactions, FDefaultTransaction, [this](TIBTransaction* transaction) {
-            return transaction != FInternalTransaction && transaction->DefaultDatabase() == this;
-        });
+    return FTransactionLinks.FindDefault([this](TIBTransaction* transaction) {
+        return transaction != FInternalTransaction && transaction->DefaultDatabase() == this;
+    });
 }
 
 int TIBDatabase::RegisterSQLObject(TIBBase* Obj)

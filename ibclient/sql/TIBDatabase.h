@@ -11,6 +11,7 @@
 #include "ibclient/binding/IGDSLibrary.h"
 #include "ibclient/binding/TCodePage.h"
 #include "ibclient/dataset/TCustomConnection.h"
+#include "ibclient/sql/TIBPeerLinks.h"
 #include "ibclient/sql/TIdleTimer.h"
 
 #include <QByteArray>
@@ -145,6 +146,8 @@ private:
     TIBTransaction* FInternalTransaction = nullptr;
     // Detaches the connection after an interval without calls (never here: 0).
     TIdleTimer FIdleTimer;
+    // The two-sided links to FTransactions and FDefaultTransaction.
+    TIBPeerLinks<TIBDatabase, TIBTransaction> FTransactionLinks;
     bool FAllowStreamedConnected = true;
     std::unique_ptr<TIBSchema> FSchema;
     QString FCharacterSet = QStringLiteral("NONE");

@@ -3,6 +3,9 @@
 // lists its peers in a slot list and may name one of them its default, whose
 // destruction it watches; a link is two-sided, so a peer that leaves one
 // side's list is taken out of the other side's list too.
+//
+// Each side holds one, set up once with its list, its default and how a
+// peer finds and drops that side in its own list.
 #pragma once
 
 #include "ibclient/base/TSlotList.h"
@@ -14,40 +17,51 @@ public:
     using TFindSelf = int (Peer::*)(const Self*) const;
     using TRemoveSelf = void (Peer::*)(int);
 
-    // Empties Slot of Peers and takes Self out of that peer's list; a peer
-    // that was Self's default stops being it. A bad or empty slot is ignored.
-    static void Remove(Self* Owner, TSlotList<Peer>& Peers, Peer*& Default, int Slot, TFindSelf FindSelf,
-                       TRemoveSelf RemoveSelf)
+    TIBPeerLinks(Self* Owner, TSlotList<Peer>& Peers, Peer*& Default, TFindSelf FindSelf, TRemoveSelf RemoveSelf)
+        : FOwner(Owner), FPeers(Peers), FDefault(Default), FFindSelf(FindSelf), FRemoveSelf(RemoveSelf)
     {
-        Peer* peer = Peers.Remove(Slot);
+    }
+
+    // Empties Slot of the list and takes the owner out of that peer's list;
+    // a peer that was the default stops being it. A bad or empty slot is
+    // ignored.
+    void Remove(int Slot)
+    {
+        Peer* peer = FPeers.Remove(Slot);
         if (!peer)
             return;
-        (peer->*RemoveSelf)((peer->*FindSelf)(Owner));
-        if (peer == Default) {
-            Owner->RemoveFreeNotification(peer);
-            Default = nullptr;
+        (peer->*FRemoveSelf)((peer->*FFindSelf)(FOwner));
+        if (peer == FDefault) {
+            FOwner->RemoveFreeNotification(peer);
+            FDefault = nullptr;
         }
     }
 
-    static void RemoveAll(Self* Owner, TSlotList<Peer>& Peers, Peer*& Default, TFindSelf FindSelf,
-                          TRemoveSelf RemoveSelf)
+    void RemoveAll()
     {
-        for (int i = 0; i < Peers.Size(); ++i)
-            Remove(Owner, Peers, Default, i, FindSelf, RemoveSelf);
+        for (int i = 0; i < FPeers.Size(); ++i)
+            Remove(i);
     }
 
     // The default peer, or else the first listed peer for which IsDefault
-    // holds (one that names Owner its own default), or none.
+    // holds (one that names the owner its own default), or none.
     template <class Predicate>
-    static Peer* FindDefault(const TSlotList<Peer>& Peers, Peer* Default, Predicate IsDefault)
+    Peer* FindDefault(Predicate IsDefault) const
     {
-        if (Default)
-            return Default;
+        if (FDefault)
+            return FDefault;
         Peer* found = nullptr;
-        Peers.ForEach([&](Peer* peer, int) {
+        FPeers.ForEach([&](Peer* peer, int) {
             if (!found && IsDefault(peer))
                 found = peer;
         });
         return found;
     }
+
+private:
+    Self* FOwner;
+    TSlotList<Peer>& FPeers;
+    Peer*& FDefault;
+    TFindSelf FFindSelf;
+    TRemoveSelf FRemoveSelf;
 };

@@ -6,7 +6,7 @@
 #include "ibclient/dataset/TDataSet.h"
 #include "ibclient/sql/TIBBase.h"
 #include "ibclient/sql/TIBDatabase.h"
-#include "ibclient/sql/TIBPeerLinks.h"
+#include "ibclient/sql/TIBParamNames.h"
 
 #include <array>
 #include <vector>
@@ -39,19 +39,13 @@ bool IsBlank(const QString& line)
     return true;
 }
 
-QString AsciiLower(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
 } // namespace
 
 TIBTransaction::TIBTransaction(TComponent* AOwner)
-    : TComponent(AOwner), FGDSLibrary(SharedClientLibrary()), FIdleTimer([this] { IdleTimeout(); })
+    : TComponent(AOwner),
+      FGDSLibrary(SharedClientLibrary()),
+      FIdleTimer([this] { IdleTimeout(); }),
+      FDatabaseLinks(this, FDatabases, FDefaultDatabase, &TIBDatabase::FindTransaction, &TIBDatabase::RemoveTransaction)
 {
     FGDSLibrary->CheckIBLoaded();
     FIBLoaded = true;
@@ -135,14 +129,7 @@ QByteArray TIBTransaction::BuildTPB(const QStringList& Lines)
         const qsizetype eq = line.indexOf(u'=');
         const QString written = eq < 0 ? line : line.left(eq);
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
-        QString name = AsciiLower(written);
-        if (name.startsWith(QLatin1String("isc_tpb_")))
-            name.remove(0, 8);
-        const auto entry = std::find_if(kTpbNames.begin(), kTpbNames.end(),
-                                        [&](const TTpbName& n) { return name == QLatin1String(n.name); });
-        if (entry == kTpbNames.end())
-            RaiseClientError(ceTpbConstantUnknown, {written});
-        const char code = static_cast<char>(entry - kTpbNames.begin() + 1);
+        const auto [entry, code] = TIBParamNames::Find(kTpbNames, written, QLatin1String("isc_tpb_"), ceTpbConstantUnknown);
         switch (entry->kind) {
         case TTpbKind::Refused:
             RaiseClientError(ceTpbConstantUnsupported, {QLatin1String(entry->name)});
@@ -344,20 +331,17 @@ int TIBTransaction::AddDatabase(TIBDatabase* DB)
 
 void TIBTransaction::RemoveDatabase(int Idx)
 {
-    TIBPeerLinks<TIBTransaction, TIBDatabase>::Remove(this, FDatabases, FDefaultDatabase, Idx,
-                                                      &TIBDatabase::FindTransaction, &TIBDatabase::RemoveTransaction);
+    FDatabaseLinks.Remove(Idx);
 }
 
 void TIBTransaction::RemoveDatabases()
 {
-    TIBPeerLinks<TIBTransaction, TIBDatabase>::RemoveAll(this, FDatabases, FDefaultDatabase,
-                                                         &TIBDatabase::FindTransaction, &TIBDatabase::RemoveTransaction);
+    FDatabaseLinks.RemoveAll();
 }
 
 TIBDatabase* TIBTransaction::FindDefaultDatabase() const
 {
-    return TIBPeerLinks<TIBTransaction, TIBDatabase>::FindDefault(
-        FDatabases, FDefaultDatabase, [this](TIBDatabase* database) { return database->DefaultTransaction() == this; });
+    return FDatabaseLinks.FindDefault([this](TIBDatabase* database) { return database->DefaultTransaction() == this; });
 }
 
 void TIBTransaction::UnregisterSQLObject(int Idx)

@@ -10,6 +10,7 @@
 #include "ibclient/base/TSlotList.h"
 #include "ibclient/base/TStringList.h"
 #include "ibclient/binding/IGDSLibrary.h"
+#include "ibclient/sql/TIBPeerLinks.h"
 #include "ibclient/sql/TIdleTimer.h"
 
 #include <QByteArray>
@@ -141,6 +142,8 @@ private:
     TNotifyEvent FOnIdleTimer;
     QByteArray FTPB;
     TIdleTimer FIdleTimer;
+    // The two-sided links to FDatabases and FDefaultDatabase.
+    TIBPeerLinks<TIBTransaction, TIBDatabase> FDatabaseLinks;
     TIBTransactionAction FDefaultAction = TACommit;
     TStringList FTRParams;
     bool FTRParamsChanged = true;

@@ -6,6 +6,7 @@
 #include "ibclient/binding/IGDSLibrary.h"
 #include "ibclient/binding/TCodePage.h"
 #include "ibclient/sql/TIBBlobStream.h"
+#include "ibclient/sql/TIBDateTimeCodec.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBSQL.h"
 #include "ibclient/sql/TIBXSQLDA.h"
@@ -17,7 +18,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <limits>
 
 namespace {
@@ -41,6 +41,51 @@ void Save(char* data, T value)
     std::memcpy(data, &value, sizeof value);
 }
 
+// The families of SQL types: each conversion below says once per family
+// what it does, rather than listing the type codes again.
+enum class TFamily {
+    Text,     // CHAR, VARCHAR
+    Integer,  // SMALLINT, INTEGER, BIGINT, scaled or not
+    Float,    // FLOAT, DOUBLE PRECISION, D_FLOAT
+    DateTime, // TIMESTAMP, DATE, TIME
+    Blob,     // BLOB, ARRAY, QUAD: held by a quad id
+    Boolean,
+    Other
+};
+
+TFamily FamilyOf(int type)
+{
+    switch (type) {
+    case SQL_VARYING: case SQL_TEXT: return TFamily::Text;
+    case SQL_SHORT: case SQL_LONG: case SQL_INT64: return TFamily::Integer;
+    case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: return TFamily::Float;
+    case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME: return TFamily::DateTime;
+    case SQL_BLOB: case SQL_ARRAY: case SQL_QUAD: return TFamily::Blob;
+    case SQL_BOOLEAN: return TFamily::Boolean;
+    default: return TFamily::Other;
+    }
+}
+
+// A value parsed from text, or an invalid conversion.
+template <class T>
+T Parsed(const std::optional<T>& value)
+{
+    if (!value)
+        InvalidConversion();
+    return *value;
+}
+
+// A value cut to its whole part, or an invalid conversion where that does not fit T.
+template <class T>
+T Truncated(long double value)
+{
+    const long double whole = std::trunc(value);
+    if (!(whole >= static_cast<long double>(std::numeric_limits<T>::min())
+          && whole <= static_cast<long double>(std::numeric_limits<T>::max())))
+        InvalidConversion();
+    return static_cast<T>(whole);
+}
+
 // 10 to the power n (0 <= n <= 18) as an exact integer.
 std::int64_t Pow10(int n)
 {
@@ -48,6 +93,15 @@ std::int64_t Pow10(int n)
     while (n-- > 0)
         p *= 10;
     return p;
+}
+
+// value times 10 to the power n (n >= 0), or an invalid conversion on overflow.
+std::int64_t TimesPow10(std::int64_t value, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (__builtin_mul_overflow(value, 10, &value))
+            InvalidConversion();
+    return value;
 }
 
 // The stored integer times 10^scale, in extended precision.
@@ -81,27 +135,6 @@ double AtScale(double value, int scale)
     return result;
 }
 
-QString DateTimeToStr(TDateTime value)
-{
-    const QLocale locale = TFormatSettings::Locale();
-    const QDate date = DateTimeToQDate(value);
-    const QTime time = DateTimeToQTime(value);
-    QString text = locale.toString(date, TFormatSettings::ShortDateFormat());
-    if (time != QTime(0, 0))
-        text += u' ' + locale.toString(time, TFormatSettings::LongTimeFormat());
-    return text;
-}
-
-QString TimeToStr(TDateTime value)
-{
-    return TFormatSettings::Locale().toString(DateTimeToQTime(value), TFormatSettings::LongTimeFormat());
-}
-
-QString DateToStr(TDateTime value)
-{
-    return TFormatSettings::Locale().toString(DateTimeToQDate(value), TFormatSettings::ShortDateFormat());
-}
-
 // Text in the locale's date and time formats: date and time, date alone or time alone.
 std::optional<TDateTime> StrToDateTime(const QString& text)
 {
@@ -130,60 +163,6 @@ std::optional<TDateTime> StrToDate(const QString& text)
     if (!d.isValid())
         return std::nullopt;
     return QDateToDateTime(d);
-}
-
-// The server's dates run from the year 1 to 9999. Outside them the day
-// number wraps into a valid but wrong date, and far enough out (or NaN) it
-// cannot be computed at all; such a value is refused before anything is
-// stored or converted.
-void CheckServerRange(TDateTime value)
-{
-    if (!(value > -693594.0 && value < 2958466.0))
-        InvalidConversion();
-}
-
-// The calendar structure of the client library's date encoders and
-// decoders: the platform's struct tm, which they fill as a whole.
-std::tm ToTm(TDateTime value)
-{
-    CheckServerRange(value);
-    const QDate date = DateTimeToQDate(value);
-    if (date.year() < 1 || date.year() > 9999)
-        InvalidConversion();
-    const QTime time = DateTimeToQTime(value);
-    std::tm t{};
-    t.tm_sec = time.second();
-    t.tm_min = time.minute();
-    t.tm_hour = time.hour();
-    t.tm_mday = date.day();
-    t.tm_mon = date.month() - 1;
-    t.tm_year = date.year() - 1900;
-    return t;
-}
-
-// Firebird keeps times to the ten-thousandth of a second, which struct tm
-// cannot hold: a value cut to its whole second (for ToTm, which then has no
-// fraction to round up into the next second or day) and the ticks beyond it.
-struct TWholeSeconds {
-    TDateTime Whole;
-    ISC_TIME Ticks;
-};
-
-TWholeSeconds SplitSeconds(TDateTime value)
-{
-    CheckServerRange(value); // before the value is scaled to ticks
-    const std::int64_t magnitude = std::llabs(std::llround(value * 864'000'000.0));
-    const auto ticks = static_cast<ISC_TIME>(magnitude % 10000);
-    const double whole = static_cast<double>(magnitude - ticks) / 864'000'000.0;
-    return {value < 0 ? -whole : whole, ticks};
-}
-
-// A value plus the sub-second ticks a decoder left out; before 1899-12-30
-// the time of day counts away from zero, as in the date-time value itself.
-TDateTime WithTicks(TDateTime value, ISC_TIME ticks)
-{
-    const double fraction = static_cast<double>(ticks % 10000) / 864'000'000.0;
-    return value < 0 ? value - fraction : value + fraction;
 }
 
 } // namespace
@@ -289,40 +268,33 @@ QString TIBXSQLVAR::AsString() const
 {
     if (IsNull())
         return QString();
-    const char* data = FXSQLVAR->SqlData();
     const int scale = FXSQLVAR->SqlScale();
-    switch (SQLType()) {
-    case SQL_VARYING: {
-        const int length = static_cast<int>(FGDSLibrary->isc_vax_integer(data, 2));
-        // Never read past the buffer, whatever the length word says.
-        const int usable = std::clamp(length, 0, FXSQLVAR->DataSize() - 2);
-        return Codec().Decode(data + 2, usable);
+    switch (FamilyOf(SQLType())) {
+    case TFamily::Text: {
+        const QByteArrayView bytes = TextBytes();
+        return Codec().Decode(bytes.data(), bytes.size());
     }
-    case SQL_TEXT:
-        return Codec().Decode(data, std::min(FXSQLVAR->SqlLen(), FXSQLVAR->DataSize()));
-    case SQL_DOUBLE: case SQL_FLOAT: case SQL_D_FLOAT:
+    case TFamily::Float:
         return TNumberFormat::FloatToStrGeneral(AsDouble());
-    case SQL_LONG: case SQL_SHORT: case SQL_INT64:
+    case TFamily::Integer:
         if (scale == 0)
             return QString::number(AsInt64());
         if (scale >= -4)
             return TNumberFormat::CurrToStr(AsCurrency());
         return TNumberFormat::FloatToStrGeneral(AsDouble());
-    case SQL_TIMESTAMP:
-        return DateTimeToStr(AsDateTime());
-    case SQL_TYPE_TIME:
-        return TimeToStr(AsDateTime());
-    case SQL_TYPE_DATE:
-        if (Dialect() == 1)
-            return DateTimeToStr(AsDateTime());
-        if (Dialect() == 2)
-            return QString();
-        return DateToStr(AsDateTime());
-    case SQL_BLOB:
-        return Codec().Decode(TIBBlobStream(FSQL).Read(AsQuad()));
-    case SQL_ARRAY:
-        return QStringLiteral("(Array)");
-    case SQL_BOOLEAN:
+    case TFamily::DateTime:
+        if (SQLType() == SQL_TIMESTAMP || (SQLType() == SQL_TYPE_DATE && Dialect() == 1))
+            return TFormatSettings::DateTimeText(AsDateTime());
+        if (SQLType() == SQL_TYPE_TIME)
+            return TFormatSettings::TimeText(AsDateTime());
+        return Dialect() == 2 ? QString() : TFormatSettings::DateText(AsDateTime());
+    case TFamily::Blob:
+        if (SQLType() == SQL_BLOB)
+            return Codec().Decode(TIBBlobStream(FSQL).Read(AsQuad()));
+        if (SQLType() == SQL_ARRAY)
+            return QStringLiteral("(Array)");
+        InvalidConversion();
+    case TFamily::Boolean:
         return AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
     default:
         InvalidConversion();
@@ -365,26 +337,14 @@ int TIBXSQLVAR::AsLong() const
 {
     if (IsNull())
         return 0;
-    switch (SQLType()) {
-    case SQL_VARYING: case SQL_TEXT: {
-        const auto n = TNumberFormat::ParseInteger(AsString(), 32);
-        if (!n)
-            InvalidConversion();
-        return static_cast<int>(*n);
-    }
-    case SQL_DOUBLE: case SQL_FLOAT: case SQL_D_FLOAT: {
-        const double v = std::trunc(AsDouble());
-        if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))
-            InvalidConversion();
-        return static_cast<int>(v);
-    }
-    case SQL_LONG: case SQL_SHORT: case SQL_INT64: {
-        const long double v = std::trunc(Scaled(StoredInteger(), FXSQLVAR->SqlScale()));
-        if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))
-            InvalidConversion();
-        return static_cast<int>(v);
-    }
-    case SQL_BOOLEAN:
+    switch (FamilyOf(SQLType())) {
+    case TFamily::Text:
+        return static_cast<int>(Parsed(TNumberFormat::ParseInteger(AsString(), 32)));
+    case TFamily::Float:
+        return Truncated<int>(AsDouble());
+    case TFamily::Integer:
+        return Truncated<int>(Scaled(StoredInteger(), FXSQLVAR->SqlScale()));
+    case TFamily::Boolean:
         return AsBoolean() ? 1 : 0;
     default:
         InvalidConversion();
@@ -404,33 +364,19 @@ std::int64_t TIBXSQLVAR::AsInt64() const
 {
     if (IsNull())
         return 0;
-    switch (SQLType()) {
-    case SQL_VARYING: case SQL_TEXT: {
-        const auto n = TNumberFormat::ParseInteger(AsString(), 64);
-        if (!n)
-            InvalidConversion();
-        return *n;
-    }
-    case SQL_DOUBLE: case SQL_FLOAT: case SQL_D_FLOAT: {
-        const double v = std::trunc(AsDouble());
-        if (!(v >= -9.2233720368547758e18 && v < 9.2233720368547758e18))
-            InvalidConversion();
-        return static_cast<std::int64_t>(v);
-    }
-    case SQL_LONG: case SQL_SHORT: case SQL_INT64: {
+    switch (FamilyOf(SQLType())) {
+    case TFamily::Text:
+        return Parsed(TNumberFormat::ParseInteger(AsString(), 64));
+    case TFamily::Float:
+        return Truncated<std::int64_t>(AsDouble());
+    case TFamily::Integer: {
         const std::int64_t stored = StoredInteger();
         const int scale = FXSQLVAR->SqlScale();
-        if (scale == 0)
-            return stored;
         if (scale < 0)
             return -scale > 18 ? 0 : stored / Pow10(-scale);
-        std::int64_t result = stored;
-        for (int i = 0; i < scale; ++i)
-            if (__builtin_mul_overflow(result, 10, &result))
-                InvalidConversion();
-        return result;
+        return TimesPow10(stored, scale);
     }
-    case SQL_BOOLEAN:
+    case TFamily::Boolean:
         return AsBoolean() ? 1 : 0;
     default:
         InvalidConversion();
@@ -443,24 +389,17 @@ double TIBXSQLVAR::AsDouble() const
         return 0.0;
     const char* data = FXSQLVAR->SqlData();
     double result = 0;
-    switch (SQLType()) {
-    case SQL_VARYING: case SQL_TEXT: {
-        const auto v = TNumberFormat::ParseFloat(AsString());
-        if (!v)
-            InvalidConversion();
-        result = *v;
+    switch (FamilyOf(SQLType())) {
+    case TFamily::Text:
+        result = Parsed(TNumberFormat::ParseFloat(AsString()));
         break;
-    }
-    case SQL_DOUBLE: case SQL_D_FLOAT:
-        result = Load<double>(data);
+    case TFamily::Float:
+        result = SQLType() == SQL_FLOAT ? Load<float>(data) : Load<double>(data);
         break;
-    case SQL_FLOAT:
-        result = Load<float>(data);
-        break;
-    case SQL_LONG: case SQL_SHORT: case SQL_INT64:
+    case TFamily::Integer:
         result = static_cast<double>(Scaled(StoredInteger(), FXSQLVAR->SqlScale()));
         break;
-    case SQL_BOOLEAN:
+    case TFamily::Boolean:
         result = AsBoolean() ? 1.0 : 0.0;
         break;
     default:
@@ -489,27 +428,18 @@ std::int64_t TIBXSQLVAR::AsCurrency() const
     };
     if (Dialect() < 3)
         return fromDouble(AsDouble());
-    switch (SQLType()) {
-    case SQL_VARYING: case SQL_TEXT: {
-        const auto v = TNumberFormat::ParseCurrency(AsString());
-        if (!v)
-            InvalidConversion();
-        return *v;
-    }
-    case SQL_DOUBLE: case SQL_FLOAT: case SQL_D_FLOAT:
+    switch (FamilyOf(SQLType())) {
+    case TFamily::Text:
+        return Parsed(TNumberFormat::ParseCurrency(AsString()));
+    case TFamily::Float:
         return fromDouble(AsDouble());
-    case SQL_LONG: case SQL_SHORT: case SQL_INT64: {
+    case TFamily::Integer: {
         // Exact decimal arithmetic: more than four decimals round half away
         // from zero at the fifth, as parsing the decimal text would.
         const std::int64_t stored = StoredInteger();
         const int shift = 4 + FXSQLVAR->SqlScale();
-        std::int64_t result = stored;
-        if (shift >= 0) {
-            for (int i = 0; i < shift; ++i)
-                if (__builtin_mul_overflow(result, 10, &result))
-                    InvalidConversion();
-            return result;
-        }
+        if (shift >= 0)
+            return TimesPow10(stored, shift);
         if (-shift > 18)
             return 0;
         const std::int64_t divisor = Pow10(-shift);
@@ -519,7 +449,7 @@ std::int64_t TIBXSQLVAR::AsCurrency() const
             quotient += stored < 0 ? -1 : 1;
         return quotient;
     }
-    case SQL_BOOLEAN:
+    case TFamily::Boolean:
         return AsBoolean() ? 10000 : 0;
     default:
         InvalidConversion();
@@ -528,43 +458,9 @@ std::int64_t TIBXSQLVAR::AsCurrency() const
 
 TDateTime TIBXSQLVAR::DecodeDateTime() const
 {
-    const char* data = FXSQLVAR->SqlData();
-    std::tm t{};
-    switch (SQLType()) {
-    case SQL_VARYING: case SQL_TEXT: {
-        const auto v = StrToDate(AsString());
-        if (!v)
-            InvalidConversion();
-        return *v;
-    }
-    case SQL_TIMESTAMP: {
-        const ISC_QUAD stamp = Load<ISC_QUAD>(data);
-        FGDSLibrary->isc_decode_date(&stamp, &t);
-        const QDate date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-        const QTime time(t.tm_hour, t.tm_min, t.tm_sec);
-        if (!date.isValid() || !time.isValid())
-            InvalidConversion();
-        return WithTicks(QDateTimeToDateTime(date, time), stamp.gds_quad_low);
-    }
-    case SQL_TYPE_TIME: {
-        const ISC_TIME value = Load<ISC_TIME>(data);
-        FGDSLibrary->isc_decode_sql_time(&value, &t);
-        const QTime time(t.tm_hour, t.tm_min, t.tm_sec);
-        if (!time.isValid())
-            InvalidConversion();
-        return WithTicks(QTimeToDateTime(time), value);
-    }
-    case SQL_TYPE_DATE: {
-        const ISC_DATE value = Load<ISC_DATE>(data);
-        FGDSLibrary->isc_decode_sql_date(&value, &t);
-        const QDate date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-        if (!date.isValid())
-            InvalidConversion();
-        return QDateToDateTime(date);
-    }
-    default:
-        InvalidConversion();
-    }
+    if (FamilyOf(SQLType()) == TFamily::Text)
+        return Parsed(StrToDate(AsString()));
+    return TIBDateTimeCodec(*FGDSLibrary).Decode(SQLType(), FXSQLVAR->SqlData());
 }
 
 TDateTime TIBXSQLVAR::AsDateTime() const
@@ -578,12 +474,9 @@ ISC_QUAD TIBXSQLVAR::AsQuad() const
 {
     if (IsNull())
         return ISC_QUAD{};
-    switch (SQLType()) {
-    case SQL_BLOB: case SQL_ARRAY: case SQL_QUAD:
-        return Load<ISC_QUAD>(FXSQLVAR->SqlData());
-    default:
+    if (FamilyOf(SQLType()) != TFamily::Blob)
         InvalidConversion();
-    }
+    return Load<ISC_QUAD>(FXSQLVAR->SqlData());
 }
 
 bool TIBXSQLVAR::AsBoolean() const
@@ -608,28 +501,33 @@ QByteArray TIBXSQLVAR::AsBytes() const
 {
     if (IsNull())
         return QByteArray();
-    if (SQLType() == SQL_VARYING) {
-        const int length = std::clamp(static_cast<int>(FGDSLibrary->isc_vax_integer(FXSQLVAR->SqlData(), 2)), 0,
-                                      FXSQLVAR->DataSize() - 2);
-        return QByteArray(FXSQLVAR->SqlData() + 2, length);
-    }
-    return QByteArray(FXSQLVAR->SqlData(), std::min(FXSQLVAR->SqlLen(), FXSQLVAR->DataSize()));
+    return TextBytes().toByteArray();
+}
+
+QByteArrayView TIBXSQLVAR::TextBytes() const
+{
+    const char* data = FXSQLVAR->SqlData();
+    if (SQLType() != SQL_VARYING)
+        return QByteArrayView(data, std::min(FXSQLVAR->SqlLen(), FXSQLVAR->DataSize()));
+    // Never read past the buffer, whatever the length word says.
+    const int length = static_cast<int>(FGDSLibrary->isc_vax_integer(data, 2));
+    return QByteArrayView(data + 2, std::clamp(length, 0, FXSQLVAR->DataSize() - 2));
 }
 
 QVariant TIBXSQLVAR::AsVariant() const
 {
     if (IsNull())
         return QVariant();
-    switch (SQLType()) {
-    case SQL_SHORT: case SQL_LONG: case SQL_INT64:
+    switch (FamilyOf(SQLType())) {
+    case TFamily::Integer:
         if (FXSQLVAR->SqlScale() == 0)
             return QVariant::fromValue<qlonglong>(AsInt64());
         return AsDouble();
-    case SQL_DOUBLE: case SQL_FLOAT: case SQL_D_FLOAT:
+    case TFamily::Float:
         return AsDouble();
-    case SQL_BOOLEAN:
+    case TFamily::Boolean:
         return AsBoolean();
-    case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME:
+    case TFamily::DateTime:
         return AsDateTime();
     default:
         return AsString();
@@ -716,13 +614,8 @@ void TIBXSQLVAR::SetAsBcd(std::int64_t ScaledValue, int Places)
 
 void TIBXSQLVAR::SetAsDateTime(TDateTime Value)
 {
-    const TWholeSeconds split = SplitSeconds(Value);
-    std::tm t = ToTm(split.Whole);
-    ISC_QUAD stamp{};
-    FGDSLibrary->isc_encode_date(&t, &stamp);
-    stamp.gds_quad_low += split.Ticks;
-    const short scale = FXSQLVAR->SqlScale();
-    Store(SQL_TIMESTAMP, scale, 8, [&](char* data) { Save<ISC_QUAD>(data, stamp); });
+    const ISC_QUAD stamp = TIBDateTimeCodec(*FGDSLibrary).EncodeTimeStamp(Value);
+    Store(SQL_TIMESTAMP, FXSQLVAR->SqlScale(), 8, [&](char* data) { Save<ISC_QUAD>(data, stamp); });
 }
 
 void TIBXSQLVAR::SetAsDate(TDateTime Value)
@@ -731,12 +624,8 @@ void TIBXSQLVAR::SetAsDate(TDateTime Value)
         SetAsDateTime(Value);
         return;
     }
-    std::tm t = ToTm(Value);
-    t.tm_sec = t.tm_min = t.tm_hour = 0;
-    ISC_DATE date = 0;
-    FGDSLibrary->isc_encode_sql_date(&t, &date);
-    const short scale = FXSQLVAR->SqlScale();
-    Store(SQL_TYPE_DATE, scale, 4, [&](char* data) { Save<ISC_DATE>(data, date); });
+    const ISC_DATE date = TIBDateTimeCodec(*FGDSLibrary).EncodeDate(Value);
+    Store(SQL_TYPE_DATE, FXSQLVAR->SqlScale(), 4, [&](char* data) { Save<ISC_DATE>(data, date); });
 }
 
 void TIBXSQLVAR::SetAsTime(TDateTime Value)
@@ -745,14 +634,8 @@ void TIBXSQLVAR::SetAsTime(TDateTime Value)
         SetAsDateTime(Value);
         return;
     }
-    const TWholeSeconds split = SplitSeconds(Value);
-    std::tm t = ToTm(split.Whole);
-    t.tm_mday = t.tm_mon = t.tm_year = 0;
-    ISC_TIME time = 0;
-    FGDSLibrary->isc_encode_sql_time(&t, &time);
-    time += split.Ticks;
-    const short scale = FXSQLVAR->SqlScale();
-    Store(SQL_TYPE_TIME, scale, 4, [&](char* data) { Save<ISC_TIME>(data, time); });
+    const ISC_TIME time = TIBDateTimeCodec(*FGDSLibrary).EncodeTime(Value);
+    Store(SQL_TYPE_TIME, FXSQLVAR->SqlScale(), 4, [&](char* data) { Save<ISC_TIME>(data, time); });
 }
 
 void TIBXSQLVAR::SetAsQuad(const ISC_QUAD& Value)
@@ -818,8 +701,7 @@ void TIBXSQLVAR::SetBlobText(const QString& Value)
 void TIBXSQLVAR::SetAsString(const QString& Value)
 {
     SetNotNull();
-    switch (SQLType()) {
-    case SQL_VARYING: case SQL_TEXT: {
+    if (FamilyOf(SQLType()) == TFamily::Text) {
         // A path-sized text is encoded on the stack, without a byte array.
         const TCodePage& codec = Codec();
         QVarLengthArray<char, 512> bytes(Value.size());
@@ -831,28 +713,17 @@ void TIBXSQLVAR::SetAsString(const QString& Value)
         }
         return;
     }
-    case SQL_BLOB:
+    if (SQLType() == SQL_BLOB) {
         SetBlobText(Value);
         return;
-    default:
-        break;
     }
     if (Value.isEmpty()) {
         SetIsNull(true);
-        return;
-    }
-    switch (SQLType()) {
-    case SQL_TIMESTAMP: case SQL_TYPE_TIME: case SQL_TYPE_DATE: {
-        const auto v = StrToDateTime(Value);
-        if (!v)
-            InvalidConversion();
-        SetAsDateTime(*v);
-        return;
-    }
-    default:
+    } else if (FamilyOf(SQLType()) == TFamily::DateTime) {
+        SetAsDateTime(Parsed(StrToDateTime(Value)));
+    } else {
         const QByteArray bytes = TCodePage::EncodeSystem(Value);
         StoreBytes(bytes.constData(), bytes.size());
-        return;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <ibase.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -116,7 +117,9 @@ private:
     int Dialect() const;
     // The stored integer of 496, 500 and 580 entries, unscaled.
     std::int64_t StoredInteger() const;
-    QString BlobText() const;
+    // The bytes of the value as text: a VARCHAR's after its length word,
+    // any other entry's whole buffer up to its length.
+    QByteArrayView TextBytes() const;
     void SetBlobText(const QString& Value);
     TDateTime DecodeDateTime() const;
 
