@@ -20,19 +20,22 @@ QAccessibleInterface* Factory(const QString&, QObject* Object)
     return nullptr;
 }
 
-// The grids that someone has asked about, with their interfaces. Only
-// those have changes to announce: a grid nobody reads costs one look-up.
-// Never destroyed: the toolkit deletes the last interfaces at exit, after
-// the program's own statics are gone.
+// The grids that someone has asked about, with their interfaces. Showing a
+// grid asks (the toolkit announces the new widget), so nearly every grid is
+// here. Never destroyed: the toolkit deletes the last interfaces at exit,
+// after the program's own statics are gone.
 QHash<const TDBGrid*, TDBGridAccessible*>& Asked()
 {
     static auto* asked = new QHash<const TDBGrid*, TDBGridAccessible*>;
     return *asked;
 }
 
+// The grid's table when its changes have a listener: the toolkit hands
+// events on only once a screen reader has switched its platform part on.
+// Until then they are not even built, since a walk sends several a row.
 TDBGridAccessible* Listened(TDBGrid* Grid)
 {
-    return Asked().value(Grid);
+    return QAccessible::isActive() ? Asked().value(Grid) : nullptr;
 }
 
 } // namespace
@@ -59,12 +62,14 @@ void TDBGridAccessible::Install()
 
 void TDBGridAccessible::NotifyLayout(TDBGrid* Grid)
 {
-    TDBGridAccessible* table = Listened(Grid);
+    TDBGridAccessible* table = Asked().value(Grid);
     if (!table)
         return;
     // The toolkit passes the reset on to modelChange only while a screen
     // reader is connected; the cells are renumbered either way.
     table->ForgetCells();
+    if (!QAccessible::isActive())
+        return;
     QAccessibleTableModelChangeEvent event(Grid, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
 }
