@@ -30,12 +30,24 @@ QHash<const TDBGrid*, TDBGridAccessible*>& Asked()
     return *asked;
 }
 
+// Follows the toolkit's notices of a screen reader switching its platform
+// part on or off, so that the grid's many questions cost a flag's read.
+class TActivation : public QAccessible::ActivationObserver {
+public:
+    TActivation() : FActive(QAccessible::isActive()) { QAccessible::installActivationObserver(this); }
+    void accessibilityActiveChanged(bool Active) override { FActive = Active; }
+    bool Active() const { return FActive; }
+
+private:
+    bool FActive;
+};
+
 // The grid's table when its changes have a listener: the toolkit hands
-// events on only once a screen reader has switched its platform part on.
-// Until then they are not even built, since a walk sends several a row.
+// events on only while a screen reader is connected. Until then they are
+// not even built, since a walk sends several a row.
 TDBGridAccessible* Listened(TDBGrid* Grid)
 {
-    return QAccessible::isActive() ? Asked().value(Grid) : nullptr;
+    return TDBGridAccessible::Listening() ? Asked().value(Grid) : nullptr;
 }
 
 } // namespace
@@ -49,6 +61,13 @@ TDBGridAccessible::~TDBGridAccessible()
 {
     Asked().remove(FGrid);
     ForgetCells();
+}
+
+bool TDBGridAccessible::Listening()
+{
+    // Never destroyed, as the table of asked grids: the toolkit keeps it.
+    static const TActivation* activation = new TActivation;
+    return activation->Active();
 }
 
 void TDBGridAccessible::Install()
@@ -68,7 +87,7 @@ void TDBGridAccessible::NotifyLayout(TDBGrid* Grid)
     // The toolkit passes the reset on to modelChange only while a screen
     // reader is connected; the cells are renumbered either way.
     table->ForgetCells();
-    if (!QAccessible::isActive())
+    if (!Listening())
         return;
     QAccessibleTableModelChangeEvent event(Grid, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
