@@ -30,13 +30,14 @@ void TDBGrid::DataChanged()
 {
     if (!Active())
         return;
-    UpdateRowCount();
-    if (MayDefer()) {
-        // The rows are painted anew at the next frame anyway.
+    if (FDataLink->RecordCount() + 1 == FRowCount && MayDefer()) {
+        // The same number of rows, painted anew at the next frame anyway;
+        // the window's size is checked then too.
         UpdateActive();
         Defer();
         return;
     }
+    UpdateRowCount();
     FDeferred = false;
     UpdateScrollBar();
     UpdateActive();
