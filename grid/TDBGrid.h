@@ -10,7 +10,10 @@
 // follows the record set's notifications synchronously, including the moves
 // the program makes with no event loop running, and paints synchronously at
 // most once per FrameInterval; whatever it could not paint at once stays a
-// pending update, so the last state is always painted.
+// pending update, so the last state is always painted. Between two frames,
+// once every row waits for a paint anyway, a notification keeps the current
+// row and the row count and leaves the rest (the scroll bar, the window's
+// size, the paint) to the next frame.
 //
 // Errors raised by the operator's actions (a refused post, text a field
 // cannot take) never unwind through the toolkit: every event handler catches

@@ -294,8 +294,8 @@ private:
     void MoveBuffer(int CurIndex, int NewIndex);
     void InitRecord(TRecordBuffer Buffer);
     // After a posted edit: reads the active row again into its buffer, the
-    // cursor standing on it; false (nothing changed) when the read does not
-    // give that row back, and the whole window must be read again.
+    // cursor standing on it; false, the window and the cursor as they were,
+    // when the read does not give that row back (then Resync reads all).
     bool RefreshActiveRecord();
     void BeginInsertAppend();
     void EndInsertAppend();
