@@ -144,7 +144,12 @@ void TDBGrid::AnnounceValue(TField* Field)
 
 void TDBGrid::Guarded(const std::function<void()>& Work) noexcept
 {
-    FHost->Guarded(this, Work);
+    // An operator's action ends with the bar showing where it left the
+    // record set.
+    FHost->Guarded(this, [&] {
+        Work();
+        SettleDeferred();
+    });
 }
 
 void TDBGrid::Beep()

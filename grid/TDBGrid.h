@@ -10,7 +10,10 @@
 // follows the record set's notifications synchronously, including the moves
 // the program makes with no event loop running, and paints synchronously at
 // most once per FrameInterval; whatever it could not paint at once stays a
-// pending update, so the last state is always painted.
+// pending update, so the last state is always painted. Between two frames,
+// once every row waits for a paint anyway, a notification keeps the current
+// row and the row count and leaves the rest (the scroll bar, the window's
+// size, the paint) to the next frame.
 //
 // Errors raised by the operator's actions (a refused post, text a field
 // cannot take) never unwind through the toolkit: every event handler catches
@@ -246,8 +249,21 @@ private:
     void InvalidateData();
     void InvalidateRow(int Row);
     void InvalidateCell(int Col, int Row);
-    // Paints what is pending now, unless a paint ran less than a frame ago.
+    // Paints what is pending now, unless a paint ran less than a frame ago
+    // (a frame and a half when the event loop painted last: see FrameDue).
     void Flush();
+    // Whether a reaction may only note that it came: every data row waits
+    // for a paint already, the last paint is less than a frame old, the
+    // editor is closed and no screen reader listens. The current row and
+    // the row count still follow at once (paints read them); the scroll
+    // bar and the paint follow once a frame.
+    bool MayDefer() const;
+    void Defer();
+    // Brings the scroll bar up to the noted reactions; called by the next
+    // reaction that does its whole work, when the event loop runs (a posted
+    // event) and when an operator's action ends.
+    void SettleDeferred();
+    bool SettleEventArrived(const QEvent* event);
     bool FrameDue() const;
     // Milliseconds of a monotonic clock.
     static qint64 FrameClock();
@@ -330,10 +346,14 @@ private:
     QPoint FPressPos;
     int FWheelDelta = 0;
 
+    bool FDeferred = false;       // a reaction noted its change only
+    bool FSettlePosted = false;   // the event that settles it is on its way
     QRegion FPending;
     bool FAllPending = false;  // the whole viewport waits for a paint
     bool FRowsPending = false; // everything below the titles does
     qint64 FLastPaint = -FrameInterval; // FrameClock() of the last paint
+    bool FLoopPainted = false; // the last paint came from the event loop, not Flush
+    bool FFlushing = false;
     int FPaintCount = 0;
     QRegion FLastPainted;
     int FBeepCount = 0;

@@ -20,19 +20,34 @@ QAccessibleInterface* Factory(const QString&, QObject* Object)
     return nullptr;
 }
 
-// The grids that someone has asked about, with their interfaces. Only
-// those have changes to announce: a grid nobody reads costs one look-up.
-// Never destroyed: the toolkit deletes the last interfaces at exit, after
-// the program's own statics are gone.
+// The grids that someone has asked about, with their interfaces. Showing a
+// grid asks (the toolkit announces the new widget), so nearly every grid is
+// here. Never destroyed: the toolkit deletes the last interfaces at exit,
+// after the program's own statics are gone.
 QHash<const TDBGrid*, TDBGridAccessible*>& Asked()
 {
     static auto* asked = new QHash<const TDBGrid*, TDBGridAccessible*>;
     return *asked;
 }
 
+// Follows the toolkit's notices of a screen reader switching its platform
+// part on or off, so that the grid's many questions cost a flag's read.
+class TActivation : public QAccessible::ActivationObserver {
+public:
+    TActivation() : FActive(QAccessible::isActive()) { QAccessible::installActivationObserver(this); }
+    void accessibilityActiveChanged(bool Active) override { FActive = Active; }
+    bool Active() const { return FActive; }
+
+private:
+    bool FActive;
+};
+
+// The grid's table when its changes have a listener: the toolkit hands
+// events on only while a screen reader is connected. Until then they are
+// not even built, since a walk sends several a row.
 TDBGridAccessible* Listened(TDBGrid* Grid)
 {
-    return Asked().value(Grid);
+    return TDBGridAccessible::Listening() ? Asked().value(Grid) : nullptr;
 }
 
 } // namespace
@@ -48,6 +63,13 @@ TDBGridAccessible::~TDBGridAccessible()
     ForgetCells();
 }
 
+bool TDBGridAccessible::Listening()
+{
+    // Never destroyed, as the table of asked grids: the toolkit keeps it.
+    static const TActivation* activation = new TActivation;
+    return activation->Active();
+}
+
 void TDBGridAccessible::Install()
 {
     static const bool installed = [] {
@@ -59,12 +81,14 @@ void TDBGridAccessible::Install()
 
 void TDBGridAccessible::NotifyLayout(TDBGrid* Grid)
 {
-    TDBGridAccessible* table = Listened(Grid);
+    TDBGridAccessible* table = Asked().value(Grid);
     if (!table)
         return;
     // The toolkit passes the reset on to modelChange only while a screen
     // reader is connected; the cells are renumbered either way.
     table->ForgetCells();
+    if (!Listening())
+        return;
     QAccessibleTableModelChangeEvent event(Grid, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
 }

@@ -23,6 +23,9 @@ public:
 
     // Makes the toolkit ask us for every grid; once per program.
     static void Install();
+    // Whether a screen reader is connected (the toolkit's accessibility is
+    // switched on): only then do the grid's changes have a listener.
+    static bool Listening();
 
     // The columns or the number of rows changed: every cell is new.
     static void NotifyLayout(TDBGrid* Grid);

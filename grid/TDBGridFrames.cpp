@@ -4,13 +4,23 @@
 // frame that let a walk with no event loop be seen.
 #include "grid/TDBGrid.h"
 
+#include "grid/TDBGridAccessible.h"
 #include "grid/TGridDataLink.h"
 #include "ibclient/dataset/TDataSet.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <ctime>
+
+namespace {
+
+// Posted to the grid when a reaction was deferred: the event loop's next
+// turn settles it, before it paints (paint requests come at low priority).
+const QEvent::Type SettleEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
 
 void TDBGrid::UpdateScrollBar(bool Force)
 {
@@ -181,7 +191,12 @@ qint64 TDBGrid::FrameClock()
 
 bool TDBGrid::FrameDue() const
 {
-    return FrameClock() - FLastPaint >= FrameInterval;
+    // A walk that gives the event loop its turns every frame has the loop
+    // paint what is pending; painting here as well would paint each frame
+    // twice. So after a paint of the loop's the grid waits half a frame
+    // longer, and paints itself only when a turn is late.
+    const qint64 wait = FLoopPainted ? FrameInterval * 3 / 2 : FrameInterval;
+    return FrameClock() - FLastPaint >= wait;
 }
 
 void TDBGrid::Invalidate(const QRect& Rect)
@@ -235,5 +250,43 @@ void TDBGrid::Flush()
     if (FPending.isEmpty() || FDestroying || !viewport()->isVisible() || !FrameDue())
         return;
     // Synchronous: the record set may be walked with no event loop running.
+    FFlushing = true;
+    struct TEnd {
+        bool& Flushing;
+        ~TEnd() { Flushing = false; }
+    } end{FFlushing};
     viewport()->repaint(FPending);
+}
+
+bool TDBGrid::MayDefer() const
+{
+    // Cheapest tests first: a walk asks several times a row.
+    return !FEditorMode && (FRowsPending || FAllPending) && !FDataLink->Modified() && !FDestroying
+           && !TDBGridAccessible::Listening() && !FrameDue();
+}
+
+void TDBGrid::Defer()
+{
+    FDeferred = true;
+    if (!FSettlePosted) {
+        FSettlePosted = true;
+        QCoreApplication::postEvent(this, new QEvent(SettleEvent));
+    }
+}
+
+void TDBGrid::SettleDeferred()
+{
+    if (!FDeferred)
+        return;
+    FDeferred = false;
+    UpdateScrollBar();
+}
+
+bool TDBGrid::SettleEventArrived(const QEvent* event)
+{
+    if (event->type() != SettleEvent)
+        return false;
+    FSettlePosted = false;
+    Guarded([] {}); // settles, showing an error the way every handler does
+    return true;
 }

@@ -176,6 +176,8 @@ void TDBGrid::CancelMode()
 
 bool TDBGrid::event(QEvent* event)
 {
+    if (SettleEventArrived(event))
+        return true;
     if (event->type() == QEvent::UngrabMouse)
         CancelMode();
     return QAbstractScrollArea::event(event);

@@ -98,6 +98,7 @@ void TDBGrid::paintEvent(QPaintEvent* event)
     FAllPending = false;
     FRowsPending = false;
     FLastPaint = FrameClock();
+    FLoopPainted = !FFlushing;
 
     QPainter painter(viewport());
     const QRect clip = event->rect();

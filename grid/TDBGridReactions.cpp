@@ -30,7 +30,15 @@ void TDBGrid::DataChanged()
 {
     if (!Active())
         return;
+    if (FDataLink->RecordCount() + 1 == FRowCount && MayDefer()) {
+        // The same number of rows, painted anew at the next frame anyway;
+        // the window's size is checked then too.
+        UpdateActive();
+        Defer();
+        return;
+    }
     UpdateRowCount();
+    FDeferred = false;
     UpdateScrollBar();
     UpdateActive();
     if (FEditorMode)
@@ -46,9 +54,16 @@ void TDBGrid::Scroll(int Distance)
         return;
     if (FDataLink->ActiveRecord() >= FRowCount - 1)
         UpdateRowCount();
+    const int newRow = std::clamp(FDataLink->ActiveRecord() + 1, 1, std::max(FRowCount - 1, 1));
+    if (MayDefer()) {
+        // Every row is painted anew at the next frame: no pixels to shift.
+        FRow = newRow;
+        Defer();
+        return;
+    }
+    FDeferred = false;
     UpdateScrollBar();
     const int oldRow = FRow;
-    const int newRow = std::clamp(FDataLink->ActiveRecord() + 1, 1, std::max(FRowCount - 1, 1));
     const int visible = VisibleRowCount();
     // Shifting pixels only pays when what is on screen is current; in a
     // burst of moves the rows are simply painted again at the next frame.
@@ -98,6 +113,12 @@ void TDBGrid::RecordChanged(TField* Field)
 {
     if (!Active())
         return;
+    // No pending editor text to store, every row repainted at the next frame.
+    if (MayDefer()) {
+        Defer();
+        return;
+    }
+    SettleDeferred();
     TField* selected = SelectedField();
     if (Field && Field != selected && FDataLink->Modified()
         && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))

@@ -15,6 +15,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 const char* const SDataSetClosed = "Cannot perform this operation on a closed dataset";
@@ -631,11 +633,42 @@ void TDataSet::Post()
         return;
     DataEvent(deCheckBrowseMode, 0);
     Fire(FBeforePost, this);
+    const bool edited = FState == dsEdit;
     CheckOperation(&TDataSet::InternalPost, FOnPostError);
     FreeFieldBuffers();
     SetState(dsBrowse);
-    Resync(0);
+    if (!edited || !PostedEditKeepsWindow() || !RefreshActiveRecord())
+        Resync(0);
     Fire(FAfterPost, this);
+}
+
+bool TDataSet::RefreshActiveRecord()
+{
+    // A window that is not full may have rows to take in: that is Resync's.
+    // Otherwise the concrete cursor still stands on the posted row: it is
+    // read into the scratch buffer, which takes the active buffer's place
+    // when it holds the same row.
+    if (FRecordCount < FBufferCount || FActiveRecord >= FRecordCount)
+        return false;
+    TRecordBuffer scratch = Buffers(FRecordCount);
+    TRecordBuffer active = ActiveBuffer();
+    const bool read = GetRecord(scratch, gmCurrent, false) == grOK && GetBookmarkFlag(scratch) == bfCurrent;
+    std::byte posted[BookmarkSize] = {};
+    std::byte found[BookmarkSize] = {};
+    if (read) {
+        GetBookmarkData(active, posted);
+        GetBookmarkData(scratch, found);
+    }
+    if (!read || std::memcmp(posted, found, BookmarkSize) != 0) {
+        // The read may have moved the cursor: back to the posted row.
+        CursorPosChanged();
+        UpdateCursorPos();
+        return false;
+    }
+    std::swap(FBuffers[static_cast<std::size_t>(FRecordCount)], FBuffers[static_cast<std::size_t>(FActiveRecord)]);
+    FCurrentRecord = FActiveRecord;
+    DataEvent(deDataSetChange, 0);
+    return true;
 }
 
 void TDataSet::Cancel()

@@ -231,6 +231,11 @@ protected:
     virtual void GetCalcFields(TRecordBuffer Buffer);
     // Field values being edited are given up (Post, Cancel, Delete, Close).
     virtual void FreeFieldBuffers() {}
+    // Whether posting an edit leaves every other row of the window as it
+    // was: rows keep their order and only the edited row's values change.
+    // Then the post reads back that row alone instead of the whole window.
+    // The base answers false.
+    virtual bool PostedEditKeepsWindow() const { return false; }
 
     // ---- Helpers for the concrete record set -----------------------------
     // Creates one field per definition whose type has a field class and is
@@ -288,6 +293,10 @@ private:
     void SetCurrentRecord(int Index);
     void MoveBuffer(int CurIndex, int NewIndex);
     void InitRecord(TRecordBuffer Buffer);
+    // After a posted edit: reads the active row again into its buffer, the
+    // cursor standing on it; false, the window and the cursor as they were,
+    // when the read does not give that row back (then Resync reads all).
+    bool RefreshActiveRecord();
     void BeginInsertAppend();
     void EndInsertAppend();
     void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);

@@ -122,6 +122,9 @@ protected:
     void GetBookmarkData(TRecordBuffer Buffer, void* Data) override;
     void SetBookmarkData(TRecordBuffer Buffer, const void* Data) override;
     bool IsCursorOpen() override { return FOpen; }
+    // A row keeps its slot in the cache for good, and an edit rewrites only
+    // its own slot.
+    bool PostedEditKeepsWindow() const override { return true; }
 
     // Prepares the five statements and builds the field definitions.
     void InternalPrepare();

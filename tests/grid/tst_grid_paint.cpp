@@ -2,7 +2,8 @@
 // column titles and widths, right-aligned numbers, the indicator symbols,
 // the window of buffers it asks of the record set, the vertical bar's two
 // modes, and painting only what a one-row scroll brought into view, at most
-// once per frame during a burst of moves.
+// once per frame during a burst of moves, with a walk's steps inside a frame
+// still shown as stored.
 #include "GridFixture.h"
 
 #include "MemoryDataSet.h"
@@ -225,6 +226,52 @@ TEST(GridPaint, ABurstOfMovesPaintsAtMostOncePerFrameAndEndsPainted)
     EXPECT_GE(paints, 1);
     EXPECT_LE(paints, elapsed / TDBGrid::FrameInterval + 1);
     // The last state is painted once the event loop runs again.
+    ExpectScreenMatchesState(f);
+}
+
+// The rewrite's steps (move, edit, post) inside one frame: the grid only
+// notes most of its reactions then. Each step still leaves the grid on the
+// current row, every row in view showing what the database holds, and the
+// scroll bar comes up to the record set as soon as the event loop turns.
+TEST(GridPaint, WalkStepsInsideAFrameShowTheRowsAsStoredAndTheBarCatchesUp)
+{
+    GridFixture f(kManyRows, 11);
+    f.Open();
+    // Every row fetched: the bar stands for the row's number.
+    f.RunScript(QStringLiteral("^End ^Home"));
+    ASSERT_TRUE(f.ds().IsSequenced());
+    QScrollBar* bar = f.grid->verticalScrollBar();
+    TField* path = f.ds().FieldByName(QStringLiteral("EXTFILE"));
+    const int pathCol = f.ColOf(QStringLiteral("EXTFILE"));
+    const int keyCol = f.ColOf(QStringLiteral("AUTOID"));
+    QTest::qWait(2 * TDBGrid::FrameInterval);
+    // More steps than rows in view, so that the last ones scroll the window;
+    // every third row is left alone, as the rule leaves some.
+    const int steps = f.grid->VisibleRowCount() + 3;
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE(step);
+        f.ds().Next();
+        ASSERT_EQ(f.grid->Row(), f.grid->DataLink()->ActiveRecord() + 1);
+        if (step % 3 == 2)
+            continue;
+        const QString walked = QStringLiteral("walked %1").arg(f.ds().RecNo());
+        f.ds().Edit();
+        path->SetAsString(walked);
+        f.ds().Post();
+        ASSERT_EQ(f.grid->Row(), f.grid->DataLink()->ActiveRecord() + 1);
+        EXPECT_EQ(f.grid->CellText(pathCol, f.grid->Row()), walked);
+    }
+    ASSERT_EQ(f.grid->Row(), f.grid->VisibleRowCount());
+    // Every row in view, the rewritten ones and the others, as stored.
+    const std::map<int, QString> stored = TOtherProgram(f.data.path).Paths();
+    for (int row = 1; row <= f.grid->Row(); ++row) {
+        const auto it = stored.find(f.grid->CellText(keyCol, row).toInt());
+        ASSERT_NE(it, stored.end()) << "row " << row;
+        EXPECT_EQ(f.grid->CellText(pathCol, row), it->second) << "row " << row;
+    }
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), f.ds().RecNo());
     ExpectScreenMatchesState(f);
 }
 
