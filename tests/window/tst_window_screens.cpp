@@ -8,6 +8,7 @@
 #include "WindowFixture.h"
 
 #include "app/TProgressForm.h"
+#include "grid/TDBGrid.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,10 +69,11 @@ TEST_F(WindowTest, ProgressPictures)
         auto* box = dynamic_cast<TProgressForm*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || pictured)
             return;
-        // A few more turns of the walk first, so that the box has settled.
+        // Two more frames of the walk first, so that the box has settled. Not
+        // longer: the walk may end half a second after the box appears.
         if (!since.isValid())
             since.start();
-        if (since.elapsed() < 300)
+        if (since.elapsed() < 2 * TDBGrid::FrameInterval)
             return;
         pictured = true;
         Save(box, QStringLiteral("progress-box"));
