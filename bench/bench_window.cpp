@@ -10,9 +10,12 @@
 //
 //   With --server the rewrite's database lies on a loopback server and the
 //   window opens it as "host/port:path" (10,000 rows unless --rows says).
+//   With --grid detached the grid is taken off its data source before the
+//   click, so that the walk runs with the window and its progress box but no
+//   view following it: the difference to the attached run is the grid's share.
 //
 //   bench_window [--part rewrite|open|all] [--forced-writes off|on|both]
-//                [--runs N] [--rows N] [--server]
+//                [--runs N] [--rows N] [--server] [--grid attached|detached]
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "bench/BenchCommon.h"
@@ -39,6 +42,7 @@ constexpr double kRewriteGoal = 1.15; // window rewrite / raw loop
 struct TOptions : Bench::TCommonOptions {
     int runs = 0;
     int rows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
+    bool gridAttached = true;
 };
 
 // Answers the rewrite's boxes: Yes to the confirmation, Enter to "Finito!";
@@ -87,6 +91,8 @@ void PartRewrite(const TOptions& o, bool fw)
             if (!form.IBDataSet1->Active())
                 throw std::runtime_error("the window did not open " + copies.ours.toStdString());
             screenRows = form.DBGrid1->VisibleRowCount();
+            if (!o.gridAttached)
+                form.DBGrid1->SetDataSource(nullptr);
             const int paintsBefore = form.DBGrid1->PaintCount();
             TAnswers answers;
             const double start = Bench::NowMs();
@@ -101,9 +107,10 @@ void PartRewrite(const TOptions& o, bool fw)
         RawWalk::InTurns(run, ours, raw);
         changed = rawChanged;
     });
-    const QString heading = QStringLiteral("rewrite through the window over %1 rows, %2 changed; grid attached, offscreen")
+    const QString heading = QStringLiteral("rewrite through the window over %1 rows, %2 changed; grid %3, offscreen")
                                 .arg(rows)
-                                .arg(changed);
+                                .arg(changed)
+                                .arg(o.gridAttached ? QStringLiteral("attached") : QStringLiteral("detached"));
     Bench::TWalkReport report(heading, o.server, fw, runs, changed);
     report.rawName = QStringLiteral("raw loop (walk, then the select again)");
     report.oursName = QStringLiteral("window: Sostituisti stringa, Yes");
@@ -165,9 +172,12 @@ TOptions ParseOptions(const QStringList& args)
             o.runs = args[++i].toInt();
         } else if (a == QLatin1String("--rows") && i + 1 < args.size()) {
             o.rows = args[++i].toInt();
+        } else if (a == QLatin1String("--grid") && i + 1 < args.size()
+                   && (args[i + 1] == QLatin1String("attached") || args[i + 1] == QLatin1String("detached"))) {
+            o.gridAttached = args[++i] == QLatin1String("attached");
         } else {
             throw std::runtime_error("usage: bench_window [--part rewrite|open|all] [--forced-writes off|on|both] "
-                                     "[--runs N] [--rows N] [--server]");
+                                     "[--runs N] [--rows N] [--server] [--grid attached|detached]");
         }
     }
     return o;
