@@ -300,7 +300,7 @@ void TIBCustomDataSet::InternalOpen()
     FRowCache.Open(FRecordBufferSize, FBufferChunks);
     FRecordCount = 0;
     FDeletedRecords = 0;
-    FOldBuffer = CopyOfSlot(FModelBuffer.get());
+    FOldBuffer = CopyOfSlot(FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
     FWriter.Open(FModelBuffer.get(), FRecordBufferSize);
     FRowsAffected = FQSelect->RowsAffected();
 }

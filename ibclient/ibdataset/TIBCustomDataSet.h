@@ -18,7 +18,6 @@
 #include "ibclient/sql/TIBSQL.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -133,11 +132,6 @@ protected:
     bool InternalPrepared() const { return FInternalPrepared; }
 
 private:
-    struct TFree {
-        void operator()(std::byte* p) const { std::free(p); }
-    };
-    using TSlot = std::unique_ptr<std::byte, TFree>;
-
     // The statement that posts the row in the current state, or nullptr when
     // none is usable (the post itself then reports why).
     TIBSQL* PostingStatement();
@@ -152,7 +146,6 @@ private:
     void BuildFieldDefs();
     void LayoutModelRow();
     // The row cache.
-    TSlot CopyOfSlot(const std::byte* Slot) const;
     void ReadSlot(int RecordNumber, TRecordBuffer Buffer);
     void WriteSlot(TRecordBuffer Buffer);
     // The old values of a row: the cached slot, or the edit snapshot for the same row.
@@ -201,8 +194,8 @@ private:
     int FCurrentRecord = -1;
     int FRecordSize = 0;
     int FRecordBufferSize = 0;
-    TSlot FModelBuffer;
-    TSlot FOldBuffer;
+    TIBOwnedSlot FModelBuffer;
+    TIBOwnedSlot FOldBuffer;
     std::vector<int> FMappedFieldPosition;
     // Each select column's kind of cell, settled at opening.
     std::vector<TCellKind> FCellKinds;

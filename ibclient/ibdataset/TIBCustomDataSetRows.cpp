@@ -8,7 +8,9 @@
 #include "ibclient/sql/TIBXSQLVAR.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 // ---------------------------------------------------------------- the row cache
@@ -58,15 +60,6 @@ void TIBCustomDataSet::LayoutModelRow()
         model.SetDataOffset(i, offset);
         offset += sizes[static_cast<std::size_t>(i)];
     }
-}
-
-TIBCustomDataSet::TSlot TIBCustomDataSet::CopyOfSlot(const std::byte* Slot) const
-{
-    TSlot copy(static_cast<std::byte*>(std::malloc(static_cast<std::size_t>(FRecordBufferSize))));
-    if (!copy)
-        throw std::bad_alloc();
-    std::memcpy(copy.get(), Slot, static_cast<std::size_t>(FRecordBufferSize));
-    return copy;
 }
 
 void TIBCustomDataSet::ReadSlot(int RecordNumber, TRecordBuffer Buffer)

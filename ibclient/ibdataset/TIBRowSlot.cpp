@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include <new>
+
 bool SameCell(TIBConstRowSlot A, TIBConstRowSlot B, int Column)
 {
     const bool aNull = A.IsNull(Column);
@@ -25,4 +27,13 @@ void CopyCell(TIBRowSlot To, TIBConstRowSlot From, int Column)
     std::memcpy(To.Bytes() + d, From.Bytes() + d, TIBConstRowSlot::DescriptorSize);
     const int offset = From.DataOffset(Column);
     std::memcpy(To.Bytes() + offset, From.Bytes() + offset, static_cast<std::size_t>(From.DataSize(Column)));
+}
+
+TIBOwnedSlot CopyOfSlot(const std::byte* Slot, std::size_t Size)
+{
+    TIBOwnedSlot copy(static_cast<std::byte*>(std::malloc(Size)));
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy.get(), Slot, Size);
+    return copy;
 }

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 enum TCachedUpdateStatus : std::uint8_t {
@@ -137,3 +139,11 @@ using TIBConstRowSlot = TIBRowSlotView<const std::byte>;
 bool SameCell(TIBConstRowSlot A, TIBConstRowSlot B, int Column);
 // Copies one column's value, descriptor and cell, between slots of the same layout.
 void CopyCell(TIBRowSlot To, TIBConstRowSlot From, int Column);
+
+// A slot of its own (the model row, the edit snapshot, a spare), freed with it.
+struct TIBSlotFree {
+    void operator()(std::byte* p) const { std::free(p); }
+};
+using TIBOwnedSlot = std::unique_ptr<std::byte, TIBSlotFree>;
+// A copy of the Size bytes of Slot; raises std::bad_alloc when refused.
+TIBOwnedSlot CopyOfSlot(const std::byte* Slot, std::size_t Size);

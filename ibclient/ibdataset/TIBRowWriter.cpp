@@ -8,7 +8,6 @@
 #include "ibclient/sql/TIBXSQLVAR.h"
 
 #include <cstring>
-#include <new>
 
 TIBRowWriter::TIBRowWriter(TIBCustomDataSet& DataSet) : FDataSet(DataSet)
 {
@@ -17,8 +16,8 @@ TIBRowWriter::TIBRowWriter(TIBCustomDataSet& DataSet) : FDataSet(DataSet)
 void TIBRowWriter::Open(const std::byte* ModelRow, int SlotSize)
 {
     FSlotSize = SlotSize;
-    FOldValues = CopyOfSlot(ModelRow);
-    FStoredBuffer = CopyOfSlot(ModelRow);
+    FOldValues = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
+    FStoredBuffer = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
 }
 
 void TIBRowWriter::Close() noexcept
@@ -26,15 +25,6 @@ void TIBRowWriter::Close() noexcept
     FOldValues.reset();
     FStoredBuffer.reset();
     FRefreshError = nullptr;
-}
-
-TIBRowWriter::TSlot TIBRowWriter::CopyOfSlot(const std::byte* Slot) const
-{
-    TSlot copy(static_cast<std::byte*>(std::malloc(static_cast<std::size_t>(FSlotSize))));
-    if (!copy)
-        throw std::bad_alloc();
-    std::memcpy(copy.get(), Slot, static_cast<std::size_t>(FSlotSize));
-    return copy;
 }
 
 bool TIBRowWriter::Writes(TIBSQL* Statement, int Column)
@@ -190,7 +180,7 @@ TIBRowWriter::TStoredRow TIBRowWriter::ReadAgain(TIBSQL* Statement, TRecordBuffe
     // The row as it was shown, read again by its key.
     TRecordBuffer stored = FStoredBuffer.get();
     ds.ReadOldValues(TIBConstRowSlot(Buffer).RecordNumber(), stored);
-    const TSlot shown = CopyOfSlot(stored);
+    const TIBOwnedSlot shown = CopyOfSlot(stored, static_cast<std::size_t>(FSlotSize));
     if (!ReadStoredRow(stored, &Description))
         return TStoredRow::Gone;
     if (deleting) {

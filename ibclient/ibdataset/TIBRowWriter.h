@@ -12,11 +12,11 @@
 
 #include "ibclient/dataset/TDataSetTypes.h"
 #include "ibclient/ibdataset/TIBParamSources.h"
+#include "ibclient/ibdataset/TIBRowSlot.h"
 
 #include <QString>
 
 #include <cstddef>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -67,12 +67,6 @@ public:
     std::exception_ptr TakeRefreshError() { return std::exchange(FRefreshError, nullptr); }
 
 private:
-    struct TFree {
-        void operator()(std::byte* p) const { std::free(p); }
-    };
-    using TSlot = std::unique_ptr<std::byte, TFree>;
-
-    TSlot CopyOfSlot(const std::byte* Slot) const;
     void BindParams(TIBSQL* Statement, TRecordBuffer Buffer);
     // "NAME = value, ..." of the statement's parameters as bound, the OLD_
     // ones or the others: the row it looked for.
@@ -86,8 +80,8 @@ private:
     TIBParamSources FParamSources;
     int FSlotSize = 0;
     // The old values of a row being bound, when they are not the edit snapshot.
-    TSlot FOldValues;
+    TIBOwnedSlot FOldValues;
     // The row as read again by its key.
-    TSlot FStoredBuffer;
+    TIBOwnedSlot FStoredBuffer;
     std::exception_ptr FRefreshError;
 };
