@@ -94,6 +94,10 @@ void TForm1::ConfigureDatabaseObjects()
     IBDataSet1->SetDeleteSQL(ImageStatements::kDelete);
     IBDataSet1->SetRefreshSQL(ImageStatements::kRefresh);
     IBDataSet1->SetAfterPost([this](TDataSet* DataSet) { IBDataSet1AfterPost(DataSet); });
+    // A path a stopped rewrite left pending is given up when its save is
+    // refused because another program changed the row meanwhile.
+    IBDataSet1->SetOnPostError(
+        [this](TDataSet* DataSet, EDatabaseError& E, TDataAction&) { FWalk.PostFailed(*DataSet, E); });
 }
 
 void TForm1::LayOutControls()

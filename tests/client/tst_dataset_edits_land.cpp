@@ -181,7 +181,7 @@ TEST(DataSetEditsLand, AnUpdateThatChangesNoRowFailsAndKeepsTheEdit)
     EXPECT_EQ(other.Path(1), QStringLiteral("scritto"));
 }
 
-TEST(DataSetEditsLand, ADeleteOfARowWhoseKeyAnotherUserChangedTakesTheStaleRowOut)
+TEST(DataSetEditsLand, ARowWhoseKeyAnotherUserChangedIsTheSameRowWithANewKey)
 {
     PatientDataSet p;
     p.Open();
@@ -191,16 +191,17 @@ TEST(DataSetEditsLand, ADeleteOfARowWhoseKeyAnotherUserChangedTakesTheStaleRowOu
         TOtherProgram other(p.path);
         other.Run(QStringLiteral("update IMMAGINI set AUTOID = 20 where AUTOID = 2"));
     }
-    const int before = ds.RecordCount();
-    // Under its old key the row is gone; the row under the new key stays.
+    // The row is found again by its identity: changed, not gone. It shows
+    // its new key, and a delete of what is now shown deletes it.
     const auto e = CaughtError<EIBClientError>([&] { ds.Delete(); });
-    EXPECT_EQ(e->Message(), QStringLiteral("The row with AUTOID = 2 was not deleted: another user has deleted it"));
-    EXPECT_EQ(Field(ds, "AUTOID")->AsInteger(), 3);
-    ds.Last();
-    EXPECT_EQ(ds.RecordCount(), before + 2); // rows 3 to 5 fetched, row 2 gone
+    EXPECT_EQ(e->Message(), QStringLiteral("The row with AUTOID = 2 was not deleted: another user has changed it. "
+                                           "The row now shows the values stored in the database"));
+    EXPECT_EQ(Field(ds, "AUTOID")->AsInteger(), 20);
+    ds.Delete();
     p.transaction->CommitRetaining();
     TOtherProgram other(p.path);
-    EXPECT_EQ(other.Path(20), QStringLiteral("+\\immagini\\2003\\p0002.jpg"));
+    EXPECT_EQ(other.Path(20), QStringLiteral("<no row>"));
+    EXPECT_EQ(other.Path(3), QStringLiteral("D:\\Archivio\\immagini\\2004\\r0003.jpg"));
 }
 
 TEST(DataSetEditsLand, ARefreshThatFailsAfterTheWriteLeavesTheWrittenRowInView)
