@@ -732,6 +732,16 @@ void TIBXSQLVAR::SetAsString(const QString& Value)
 {
     SetNotNull();
     if (FamilyOf(SQLType()) == TFamily::Text) {
+        // A UTF8 column counts its length in characters, up to four bytes
+        // each: a text with more characters than it holds is refused here,
+        // as one with more bytes than any column holds is below.
+        if ((FXSQLVAR->SqlSubtype() & 0xFF) == kCharSetUtf8 && FMaxLen > 0) {
+            qsizetype characters = 0;
+            for (const QChar c : Value)
+                characters += c.isLowSurrogate() ? 0 : 1;
+            if (characters > FMaxLen / 4)
+                RaiseClientError(ceStringTooLarge, {static_cast<int>(characters), FMaxLen / 4});
+        }
         // A path-sized text is encoded on the stack, without a byte array.
         const TCodePage& codec = Codec();
         QVarLengthArray<char, 512> bytes(Value.size());

@@ -473,3 +473,109 @@ TEST_F(RowIdentity, StaysRightAcrossCommitsAnotherProgramsDeletesAndInsertsAndAR
 }
 
 } // namespace
+
+namespace {
+
+struct TCharacterSet {
+    const char* column;
+    bool unicode;
+    // Whether a letter outside code page 1252 can be stored.
+    bool takesAnyLetter;
+};
+
+class PathCharacterSets : public ::testing::TestWithParam<TCharacterSet> {};
+
+INSTANTIATE_TEST_SUITE_P(Columns, PathCharacterSets,
+                         ::testing::Values(TCharacterSet{"VARCHAR(20)", false, false},
+                                           TCharacterSet{"VARCHAR(20) CHARACTER SET WIN1252", false, false},
+                                           TCharacterSet{"VARCHAR(20) CHARACTER SET UTF8", true, true},
+                                           TCharacterSet{"VARCHAR(20) CHARACTER SET UNICODE_FSS", true, true},
+                                           TCharacterSet{"CHAR(20) CHARACTER SET UTF8", true, true}),
+                         [](const ::testing::TestParamInfo<TCharacterSet>& info) {
+                             std::string name;
+                             for (const char c : std::string_view(info.param.column))
+                                 if (std::isalnum(static_cast<unsigned char>(c)))
+                                     name += c;
+                             return name;
+                         });
+
+TEST_P(PathCharacterSets, EachColumnShowsAndTakesItsOwnLettersAndRefusesWhatItCannotHold)
+{
+    const TCharacterSet& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clinica.fdb"));
+    FixtureDatabase::CreateEmpty(path);
+    FixtureDatabase::RunIsql(path, QStringLiteral("CREATE TABLE IMMAGINI (CODICE_CLIENTE INTEGER, NUMERO_CARTELLA INTEGER,"
+                                                  " AUTOID INTEGER NOT NULL PRIMARY KEY, EXTFILE %1);")
+                                       .arg(QLatin1String(c.column)));
+    TOtherProgram other(path);
+    const QString insert = QStringLiteral("insert into IMMAGINI (AUTOID, EXTFILE) values (1, %1'città\\perché.jpg')")
+                               .arg(c.unicode ? QStringLiteral("_UTF8 ") : QString());
+    if (c.unicode)
+        other.RunUtf8(insert);
+    else
+        other.Run(insert);
+    auto stored = [&] {
+        return other.Table(QStringLiteral("select EXTFILE from IMMAGINI where AUTOID = 1")).at(0).at(0).trimmed();
+    };
+    auto p = PatientDataSet::Over(path);
+    p->Open();
+    TIBDataSet& ds = *p->dataSet;
+    TField& extfile = *ds.FieldByName(QStringLiteral("EXTFILE"));
+    EXPECT_EQ(extfile.AsString(), QStringLiteral("città\\perché.jpg"));
+
+    ds.Edit();
+    extfile.SetAsString(QStringLiteral("più\\è.jpg"));
+    ds.Post();
+    EXPECT_EQ(stored(), QStringLiteral("più\\è.jpg"));
+    EXPECT_EQ(extfile.AsString(), QStringLiteral("più\\è.jpg"));
+
+    // A letter of no 1252 code: taken where the column can hold it, else
+    // refused before anything is written.
+    ds.Edit();
+    extfile.SetAsString(QStringLiteral("łódź.jpg"));
+    if (c.takesAnyLetter) {
+        ds.Post();
+        EXPECT_EQ(stored(), QStringLiteral("łódź.jpg"));
+    } else {
+        const auto e = CaughtError<EIBClientError>([&] { ds.Post(); });
+        EXPECT_EQ(e->SQLCode(), ceCharacterNotInCodePage) << e->Message().toStdString();
+        EXPECT_EQ(stored(), QStringLiteral("più\\è.jpg"));
+        ds.Cancel();
+    }
+
+    // Sixty-one letters of two bytes each in UTF-8: too many for the
+    // column (also for a UNICODE_FSS one, which counts bytes), refused
+    // before anything is written.
+    const QString overlong(61, QChar(0xE8));
+    ds.Edit();
+    extfile.SetAsString(overlong);
+    EXPECT_THROW(ds.Post(), EIBError);
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
+    EXPECT_FALSE(stored().startsWith(QString(20, QChar(0xE8))));
+    EXPECT_EQ(stored(), extfile.AsString());
+}
+
+TEST(PathCharacterSets, AUnicodeFssColumnShowsEveryCharacterItHolds)
+{
+    // The engine lets a UNICODE_FSS column hold as many ASCII characters as
+    // its bytes allow: nothing of them is cut off in view or on a save.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clinica.fdb"));
+    FixtureDatabase::CreateEmpty(path);
+    FixtureDatabase::RunIsql(path, QStringLiteral("CREATE TABLE IMMAGINI (CODICE_CLIENTE INTEGER, NUMERO_CARTELLA INTEGER,"
+                                                  " AUTOID INTEGER NOT NULL PRIMARY KEY,"
+                                                  " EXTFILE VARCHAR(10) CHARACTER SET UNICODE_FSS);"));
+    TOtherProgram other(path);
+    other.Run(QStringLiteral("insert into IMMAGINI (AUTOID, EXTFILE) values (1, '+\\immagini\\p1.jpg')"));
+    auto p = PatientDataSet::Over(path);
+    p->Open();
+    TIBDataSet& ds = *p->dataSet;
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("EXTFILE"))->AsString(), QStringLiteral("+\\immagini\\p1.jpg"));
+    TPrefixRewrite rule(kSearch, kReplacement);
+    TRewriteWalk(QStringLiteral("EXTFILE")).Run(ds, [&](const QString& p) { return rule.NewPath(p); }, [](bool) { return false; });
+    EXPECT_EQ(other.Column(QStringLiteral("select EXTFILE from IMMAGINI")), QStringList{":immagini:p1.jpg"});
+}
+
+} // namespace
