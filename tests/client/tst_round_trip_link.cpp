@@ -180,7 +180,7 @@ TEST_F(RoundTripLinkTest, ADelayedConnectionHoldsUpNoOther)
     TSession first(Name());
     TSession second(Name());
     ASSERT_EQ(link->Connections(), 2);
-    constexpr int n = 5;
+    constexpr int n = 10;
     link->SetDelay(10ms);
     link->ResetRoundTrips();
     auto commits = [](TSession& s) {
@@ -196,7 +196,7 @@ TEST_F(RoundTripLinkTest, ADelayedConnectionHoldsUpNoOther)
     EXPECT_GE(elapsed, n * link->RoundTripLatency());
     // A link that passed on one connection's data at a time would need twice
     // as long; well below that, the two waited side by side.
-    EXPECT_LT(elapsed, 2 * n * link->RoundTripLatency() - 2 * link->RoundTripLatency());
+    EXPECT_LT(elapsed, 3 * n * link->RoundTripLatency() / 2);
     EXPECT_EQ(link->RoundTrips(), 2 * n) << "counted per connection and summed";
 }
 
