@@ -20,16 +20,12 @@ QByteArray SelectText()
     return ImageStatements::kSelect.join(QStringLiteral("\r\n")).toLatin1();
 }
 
-// The modify text as the layer sends it: its lines, each with CR LF, the
-// five named parameters as "?" markers.
+// The update a careful programmer writes for the same guarantee the record
+// set gives: the row addressed by its identity, written only while it is the
+// version read.
 QByteArray ModifyTextWithMarkers()
 {
-    QString text;
-    for (const QString& line : ImageStatements::kModify)
-        text += line + QStringLiteral("\r\n");
-    for (const char* name : {":EXTFILE", ":OLD_AUTOID", ":OLD_CODICE_CLIENTE", ":OLD_NUMERO_CARTELLA", ":OLD_EXTFILE"})
-        text.replace(QLatin1String(name), QStringLiteral("?"));
-    return text.toLatin1();
+    return "update IMMAGINI set EXTFILE = ?\r\nwhere RDB$DB_KEY = ? and RDB$RECORD_VERSION = ?\r\n";
 }
 
 QByteArray ModifyReturningTextWithMarkers()
@@ -51,15 +47,13 @@ void CheckForcedWrites(const QString& databaseName, bool expected)
 
 namespace {
 
-void SetLong(XSQLVAR& param, const XSQLVAR& column)
+// A value copied as the select gave it (the row's identity and version).
+void SetSame(XSQLVAR& param, const XSQLVAR& column)
 {
-    if (RawValue::IsNull(column)) {
-        *param.sqlind = -1;
-        return;
-    }
+    if (param.sqllen != column.sqllen)
+        throw std::runtime_error("a parameter of another size than its column");
+    std::memcpy(param.sqldata, column.sqldata, std::size_t(column.sqllen));
     *param.sqlind = 0;
-    const std::int32_t value = RawValue::Long(column);
-    std::memcpy(param.sqldata, &value, sizeof value);
 }
 
 void SetVarying(XSQLVAR& param, const char* bytes, int length)
@@ -95,10 +89,8 @@ int RewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& tran
         QByteArray replaced = bytes;
         replaced.replace(search, replacement);
         SetVarying(newPath, replaced.constData(), int(replaced.size()));
-        SetLong(params.Var(1), row.Var(2)); // OLD_AUTOID
-        SetLong(params.Var(2), row.Var(0)); // OLD_CODICE_CLIENTE
-        SetLong(params.Var(3), row.Var(1)); // OLD_NUMERO_CARTELLA
-        SetVarying(params.Var(4), path, length); // OLD_EXTFILE
+        SetSame(params.Var(1), row.Var(4)); // RDB$DB_KEY
+        SetSame(params.Var(2), row.Var(5)); // RDB$RECORD_VERSION
         post();
         transaction.CommitRetaining();
         ++changed;
@@ -170,8 +162,8 @@ int TimedWalk(const QString& databaseName, Bench::TSamples& times,
     RawTransaction tr(db);
     RawStatement select(db, tr, SelectText());
     RawStatement update(db, tr, modifyText);
-    if (!update.Params() || update.Params()->Count() != 5)
-        throw std::runtime_error("the modify statement does not have five parameters");
+    if (!update.Params() || update.Params()->Count() != 3)
+        throw std::runtime_error("the modify statement does not have three parameters");
     select.Open();
     times.Start();
     const int changed = walk(select, update, tr);

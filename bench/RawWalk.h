@@ -1,7 +1,8 @@
 // The raw loops of the path rewrite, shared by the benchmarks of the record
-// set and of the window: the program's select and update as the layer sends
-// them, and the walk done with the client calls alone (fetch, the prepared
-// update with its four parameters, the changed-row count, commit-retaining);
+// set and of the window: the program's select, an update that addresses the
+// row by its identity and version as the record set's does, and the walk done
+// with the client calls alone (fetch, the prepared update with its three
+// parameters, the changed-row count, commit-retaining);
 // beside it the least a walk can do through a server, where the update
 // answers itself whether it matched. And where the walks run: the embedded
 // engine, or a loopback server reached through a round-trip link.
@@ -29,7 +30,8 @@ namespace RawWalk {
 inline const QString kSearch = QStringLiteral("+\\immagini\\");
 inline const QString kReplacement = QStringLiteral(":immagini:");
 
-// The select and the update, the update with its named parameters as "?".
+// The program's select, and the update with "?" markers (new path, the
+// row's identity, its version).
 QByteArray SelectText();
 QByteArray ModifyTextWithMarkers();
 // The same update answering the row's RDB$DB_KEY, which no stored row lacks:
