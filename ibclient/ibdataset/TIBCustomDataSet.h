@@ -13,6 +13,7 @@
 
 #include "ibclient/dataset/TDataSet.h"
 #include "ibclient/ibdataset/TIBCellRules.h"
+#include "ibclient/ibdataset/TIBColumnTargets.h"
 #include "ibclient/ibdataset/TIBRowCache.h"
 #include "ibclient/ibdataset/TIBRowWriter.h"
 #include "ibclient/sql/TIBSQL.h"
@@ -214,6 +215,8 @@ private:
     std::vector<int> FMappedFieldPosition;
     // Each select column's kind of cell, settled at opening.
     std::vector<TCellKind> FCellKinds;
+    // Which select column each result column of the other statements fills.
+    TIBColumnTargets FColumnTargets;
     int FRowsAffected = 0;
     // Rows inserted before the cursor reached its end, and the select
     // columns that identify a row (its identity, else its key, else every
