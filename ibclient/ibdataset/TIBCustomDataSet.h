@@ -31,6 +31,15 @@ class TIBXSQLDA;
 class TIBXSQLVAR;
 
 enum TLiveModeFlag : unsigned { lmInsert = 1, lmModify = 2, lmDelete = 4, lmRefresh = 8 };
+
+// A select column as a statement of the record set's own names it: its
+// table and column, quoted as the connection's dialect wants them, and the
+// length of the row's identity.
+struct TIBDataSetBatchColumn {
+    QString Relation;
+    QString Column;
+    int IdentityLength;
+};
 using TLiveModes = unsigned;
 
 class TIBCustomDataSet : public TDataSet {
@@ -73,6 +82,20 @@ public:
     static TFieldClass IBFieldClass(TFieldType FieldType);
     // Fetches every remaining row without moving the active row.
     void FetchAll();
+
+    // --- for a writer of many rows at once (TIBBatchWriter)
+    // Whether select column Column can be written by a statement of the
+    // record set's own: the select reads each row's identity and version,
+    // and Column is a text column of a table.
+    bool CanWriteInBatches(int Column) const;
+    TIBDataSetBatchColumn BatchColumn(int Column) const;
+    // Sets Key and Version to the identity and version of cached row RecordNumber.
+    void BindRowIdentity(int RecordNumber, TIBXSQLVAR* Key, TIBXSQLVAR* Version);
+    // Cached row RecordNumber was written: Column now holds Value and the
+    // row Version, in the cache and in the views' buffers.
+    void TakeWrittenCell(int RecordNumber, int Column, TIBXSQLVAR* Value, TIBXSQLVAR* Version);
+    // Tells the views that written rows now show what is stored.
+    void WrittenCellsShown();
     void Post() override;
     void Delete() override;
 
