@@ -157,12 +157,15 @@ int TIBBatchWriter::Flush()
     }
     statement.Close();
     FDataSet.WrittenCellsShown();
-    // The next call's size: as many rows as take about kCallMs at this pace.
-    if (written > 0) {
-        const double msPerRow = static_cast<double>(std::max<qint64>(FClock.elapsed(), 1)) / written;
-        FSize = 0;
-        while (FSize + 1 < static_cast<int>(std::size(kSizes)) && kSizes[FSize + 1] * msPerRow <= kCallMs)
-            ++FSize;
-    }
+    // The next call's size: a call that took well under kCallMs grows to the
+    // next size, one that took longer shrinks. A call's time is the
+    // network's round trips, the same at every size, and the server's work
+    // for each row, so the sizes are tried rather than worked out.
+    const qint64 ms = FClock.elapsed();
+    const int last = static_cast<int>(std::size(kSizes)) - 1;
+    if (written == size && ms < kCallMs / 2 && FSize < last)
+        ++FSize;
+    else if (ms > kCallMs && FSize > 0)
+        --FSize;
     return written;
 }

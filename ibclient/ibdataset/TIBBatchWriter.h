@@ -30,11 +30,12 @@ class TIBSQL;
 
 class TIBBatchWriter {
 public:
-    // The rows of one call, smallest to largest: the writer picks the size
-    // whose call takes about kCallMs, so that the walk around it stays
-    // responsive whatever the server's disk and the network.
+    // The rows of one call, smallest to largest: the writer keeps to the
+    // sizes whose calls take at most about kCallMs, so that the walk around
+    // them stays responsive (a stop waits for the call in flight) whatever
+    // the server's disk and the network.
     static constexpr int kSizes[] = {8, 32, 128};
-    static constexpr int kCallMs = 60;
+    static constexpr int kCallMs = 120;
 
     // A writer for DataSet's field Field when the rows can be written this
     // way (the select reads each row's identity and version, the field's
