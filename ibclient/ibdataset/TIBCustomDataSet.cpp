@@ -21,7 +21,9 @@
 
 // ---------------------------------------------------------------- construction
 
-TIBCustomDataSet::TIBCustomDataSet(TComponent* AOwner) : TDataSet(AOwner)
+TIBCustomDataSet::TIBCustomDataSet(TComponent* AOwner)
+    : TDataSet(AOwner), FQDelete(NewStatement()), FQInsert(NewStatement()), FQRefresh(NewStatement()),
+      FQSelect(NewStatement()), FQModify(NewStatement())
 {
     FBase = std::make_unique<TIBBase>(this);
     FBase->SetBeforeDatabaseDisconnect([this](TIBBase*) { DoBeforeDatabaseDisconnect(); });
@@ -30,21 +32,18 @@ TIBCustomDataSet::TIBCustomDataSet(TComponent* AOwner) : TDataSet(AOwner)
     FBase->SetBeforeTransactionEnd([this](TIBBase*) { DoBeforeTransactionEnd(); });
     FBase->SetAfterTransactionEnd([this](TIBBase*) { if (FAfterTransactionEnd) FAfterTransactionEnd(this); });
     FBase->SetOnTransactionFree([this](TIBBase*) { if (FTransactionFree) FTransactionFree(this); });
-    auto statement = [this] {
-        auto* q = new TIBSQL(this);
-        q->SetGoToFirstRecordOnExecute(false);
-        q->SetOnSQLChanging([this](TIBSQL* sender) { SQLChanging(sender); });
-        return q;
-    };
-    FQDelete = statement();
-    FQInsert = statement();
-    FQRefresh = statement();
-    FQSelect = statement();
-    FQModify = statement();
     if (auto* database = dynamic_cast<TIBDatabase*>(AOwner))
         SetDatabase(database);
     else if (auto* transaction = dynamic_cast<TIBTransaction*>(AOwner))
         SetTransaction(transaction);
+}
+
+TIBSQL* TIBCustomDataSet::NewStatement()
+{
+    auto* q = new TIBSQL(this);
+    q->SetGoToFirstRecordOnExecute(false);
+    q->SetOnSQLChanging([this](TIBSQL* sender) { SQLChanging(sender); });
+    return q;
 }
 
 TIBCustomDataSet::~TIBCustomDataSet()
@@ -337,7 +336,7 @@ void TIBCustomDataSet::InternalOpen()
     FRecordCount = 0;
     FDeletedRecords = 0;
     FOldBuffer = CopyOfSlot(FModelBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
-    FWriter.Open(FModelBuffer.get(), FRecordBufferSize);
+    FWriter.Open(FModelBuffer.get(), FRecordBufferSize, {FCellKinds, FRowIdColumn, FRowVersionColumn});
     FRowsAffected = FQSelect->RowsAffected();
 }
 
@@ -788,10 +787,61 @@ void TIBCustomDataSet::WriteRow(TIBSQL* Statement, TRecordBuffer Buffer)
     }
 }
 
-void TIBCustomDataSet::TakeStoredSnapshot(int RecordNumber, const std::byte* Stored)
+// ---------------------------------------------------------------- the write-back's gate
+
+void TIBCustomDataSet::TWriterGate::ReadOldValues(int RecordNumber, TRecordBuffer Buffer)
 {
-    if (RecordNumber >= 0 && TIBConstRowSlot(FOldBuffer.get()).RecordNumber() == RecordNumber)
-        std::memcpy(FOldBuffer.get(), Stored, static_cast<std::size_t>(FRecordBufferSize));
+    FOwner.ReadOldValues(RecordNumber, Buffer);
+}
+
+void TIBCustomDataSet::TWriterGate::LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumber)
+{
+    FOwner.LoadRow(Query, Slot, RecordNumber);
+}
+
+void TIBCustomDataSet::TWriterGate::LoadColumns(TIBSQL* Query, TRecordBuffer Slot)
+{
+    FOwner.LoadColumns(Query, Slot);
+}
+
+TRecordBuffer TIBCustomDataSet::TWriterGate::ActiveRow()
+{
+    return FOwner.ActiveRowBuffer();
+}
+
+bool TIBCustomDataSet::TWriterGate::EditPending() const
+{
+    return FOwner.State() == dsEdit;
+}
+
+QString TIBCustomDataSet::TWriterGate::DescribeRow(TRecordBuffer Buffer) const
+{
+    return FOwner.DescribeRow(Buffer);
+}
+
+int TIBCustomDataSet::TWriterGate::RecNo()
+{
+    return FOwner.RecNo();
+}
+
+bool TIBCustomDataSet::TWriterGate::CanRefresh() const
+{
+    return (FOwner.FLiveMode & lmRefresh) != 0;
+}
+
+void TIBCustomDataSet::TWriterGate::SetRowsAffected(int Value)
+{
+    FOwner.FRowsAffected = Value;
+}
+
+void TIBCustomDataSet::TWriterGate::TakeStoredRow(TRecordBuffer Row, const std::byte* Stored, bool Changed)
+{
+    const int recordNumber = TIBConstRowSlot(Row).RecordNumber();
+    if (Stored && recordNumber >= 0 && TIBConstRowSlot(FOwner.FOldBuffer.get()).RecordNumber() == recordNumber)
+        std::memcpy(FOwner.FOldBuffer.get(), Stored, static_cast<std::size_t>(FOwner.FRecordBufferSize));
+    FOwner.WriteSlot(Row);
+    if (Changed)
+        FOwner.DataEvent(deRecordChange, 0);
 }
 
 QString TIBCustomDataSet::DescribeRow(TRecordBuffer Buffer) const

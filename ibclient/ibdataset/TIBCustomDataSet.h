@@ -156,6 +156,9 @@ protected:
     bool InternalPrepared() const { return FInternalPrepared; }
 
 private:
+    // One of the five statements, owned by the record set (in the order
+    // they are declared below, which is the order they are made in).
+    TIBSQL* NewStatement();
     // The statement that posts the row in the current state, or nullptr when
     // none is usable (the post itself then reports why).
     TIBSQL* PostingStatement();
@@ -177,9 +180,6 @@ private:
     // Writes a posted row with Statement and marks it written; a row
     // changed or deleted meanwhile fails the post (see TIBRowWriter).
     void WriteRow(TIBSQL* Statement, TRecordBuffer Buffer);
-    // After a row was read again: the edit snapshot takes the stored row
-    // when it is that row's.
-    void TakeStoredSnapshot(int RecordNumber, const std::byte* Stored);
     // "KEY = value" of a row for messages: its key columns, or every column shown.
     QString DescribeRow(TRecordBuffer Buffer) const;
     // Whether a select column is the row's identity (RDB$DB_KEY) or the
@@ -215,6 +215,7 @@ private:
     void FreeHandles();
 
     std::unique_ptr<TIBBase> FBase;
+    // Made in this order, before the write-back that takes them.
     TIBSQL* FQDelete;
     TIBSQL* FQInsert;
     TIBSQL* FQRefresh;
@@ -261,7 +262,25 @@ private:
     bool FOnNewRow = false;
     TDataSetNotifyEvent FBeforeDatabaseDisconnect, FAfterDatabaseDisconnect, FDatabaseFree;
     TDataSetNotifyEvent FBeforeTransactionEnd, FAfterTransactionEnd, FTransactionFree;
-    // The write-back works on the statements, slots and cache above.
-    TIBRowWriter FWriter{*this};
-    friend class TIBRowWriter;
+
+    // What the write-back may do with this record set.
+    class TWriterGate final : public TIBRowWriter::TRecordSet {
+    public:
+        explicit TWriterGate(TIBCustomDataSet& Owner) : FOwner(Owner) {}
+        void ReadOldValues(int RecordNumber, TRecordBuffer Buffer) override;
+        void LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumber) override;
+        void LoadColumns(TIBSQL* Query, TRecordBuffer Slot) override;
+        TRecordBuffer ActiveRow() override;
+        bool EditPending() const override;
+        QString DescribeRow(TRecordBuffer Buffer) const override;
+        int RecNo() override;
+        bool CanRefresh() const override;
+        void SetRowsAffected(int Value) override;
+        void TakeStoredRow(TRecordBuffer Row, const std::byte* Stored, bool Changed) override;
+
+    private:
+        TIBCustomDataSet& FOwner;
+    };
+    TWriterGate FWriterGate{*this};
+    TIBRowWriter FWriter{FWriterGate, {FQSelect, FQModify, FQDelete, FQRefresh}};
 };

@@ -1,21 +1,21 @@
 #include "ibclient/ibdataset/TIBRowWriter.h"
 
 #include "ibclient/binding/EIBError.h"
-#include "ibclient/ibdataset/TIBCellRules.h"
-#include "ibclient/ibdataset/TIBCustomDataSet.h"
 #include "ibclient/sql/TIBSQL.h"
 #include "ibclient/sql/TIBXSQLDA.h"
 #include "ibclient/sql/TIBXSQLVAR.h"
 
 #include <cstring>
 
-TIBRowWriter::TIBRowWriter(TIBCustomDataSet& DataSet) : FDataSet(DataSet)
+TIBRowWriter::TIBRowWriter(TRecordSet& RecordSet, TStatements Statements)
+    : FRecordSet(RecordSet), FStatements(Statements)
 {
 }
 
-void TIBRowWriter::Open(const std::byte* ModelRow, int SlotSize)
+void TIBRowWriter::Open(const std::byte* ModelRow, int SlotSize, TLayout Layout)
 {
     FSlotSize = SlotSize;
+    FLayout = std::move(Layout);
     FOldValues = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
     FShownBuffer = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
     FStoredBuffer = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
@@ -31,16 +31,15 @@ void TIBRowWriter::Close() noexcept
 
 bool TIBRowWriter::Writes(TIBSQL* Statement, int Column)
 {
-    return FParamSources.Writes(FDataSet.FQSelect, Statement, Column);
+    return FParamSources.Writes(FStatements.Select, Statement, Column);
 }
 
 TIBRowWriter::TOutcome TIBRowWriter::Write(TIBSQL* Statement, TRecordBuffer Buffer, QString& Description)
 {
-    TIBCustomDataSet& ds = FDataSet;
     // Only the update and the delete name a row that may have changed
     // meanwhile; an insert (or anything else) that reports no row is
     // complete as it is.
-    const bool namesARow = Statement == ds.FQModify || Statement == ds.FQDelete;
+    const bool namesARow = Statement == FStatements.Modify || Statement == FStatements.Delete;
     for (int attempt = 1;; ++attempt) {
         if (Execute(Statement, Buffer) || !namesARow)
             return TOutcome::Written;
@@ -62,7 +61,6 @@ TIBRowWriter::TOutcome TIBRowWriter::Write(TIBSQL* Statement, TRecordBuffer Buff
 
 bool TIBRowWriter::Execute(TIBSQL* Statement, TRecordBuffer Buffer)
 {
-    TIBCustomDataSet& ds = FDataSet;
     BindParams(Statement, Buffer);
     Statement->ExecQuery();
     FGaveRowBack = false;
@@ -70,21 +68,21 @@ bool TIBRowWriter::Execute(TIBSQL* Statement, TRecordBuffer Buffer)
         // The statement gave back what it stored, or nothing: no second call
         // is needed to learn whether it found its row.
         const bool found = FoundRow(Statement);
-        ds.FRowsAffected = found ? 1 : 0;
+        FRecordSet.SetRowsAffected(found ? 1 : 0);
         if (found) {
-            ds.LoadColumns(Statement, Buffer);
+            FRecordSet.LoadColumns(Statement, Buffer);
             FGaveRowBack = true;
         }
         return found;
     }
-    ds.FRowsAffected = Statement->RowsAffected();
-    return ds.FRowsAffected != 0;
+    const int rows = Statement->RowsAffected();
+    FRecordSet.SetRowsAffected(rows);
+    return rows != 0;
 }
 
 bool TIBRowWriter::FoundRow(TIBSQL* Statement)
 {
-    TIBCustomDataSet& ds = FDataSet;
-    const std::vector<int>& targets = ds.FColumnTargets.Of(ds.FQSelect, Statement);
+    const std::vector<int>& targets = FColumnTargets.Of(FStatements.Select, Statement);
     TIBXSQLDA* row = Statement->Current();
     bool anyValue = false;
     for (int i = 0; i < row->Count(); ++i) {
@@ -92,7 +90,7 @@ bool TIBRowWriter::FoundRow(TIBSQL* Statement)
         // A row always has its identity and its version: none given back
         // means no row.
         const int target = targets[static_cast<std::size_t>(i)];
-        if (target >= 0 && (target == ds.FRowIdColumn || target == ds.FRowVersionColumn))
+        if (target >= 0 && (target == FLayout.RowIdColumn || target == FLayout.RowVersionColumn))
             return !var->IsNull();
         anyValue = anyValue || !var->IsNull();
     }
@@ -102,8 +100,8 @@ bool TIBRowWriter::FoundRow(TIBSQL* Statement)
 
 QString TIBRowWriter::BoundRowDescription(TIBSQL* Statement, bool OldValues)
 {
-    const QString description = FParamSources.Describe(FDataSet.FQSelect, Statement, OldValues);
-    return description.isEmpty() ? QStringLiteral("number %1").arg(FDataSet.RecNo()) : description;
+    const QString description = FParamSources.Describe(FStatements.Select, Statement, OldValues);
+    return description.isEmpty() ? QStringLiteral("number %1").arg(FRecordSet.RecNo()) : description;
 }
 
 void TIBRowWriter::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
@@ -113,7 +111,7 @@ void TIBRowWriter::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
     if (!Statement->Prepared())
         Statement->Prepare();
     TIBXSQLDA* params = Statement->Params();
-    const std::vector<TIBParamSources::TParamSource>& sources = FParamSources.Of(FDataSet.FQSelect, Statement);
+    const std::vector<TIBParamSources::TParamSource>& sources = FParamSources.Of(FStatements.Select, Statement);
     // The old values: the edit snapshot when it is this row's, else the
     // row as cached, read once for all OLD_ parameters.
     TRecordBuffer oldValues = nullptr;
@@ -130,7 +128,7 @@ void TIBRowWriter::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
         TRecordBuffer source = Buffer;
         if (from.Old) {
             if (!oldValues) {
-                FDataSet.ReadOldValues(TIBConstRowSlot(Buffer).RecordNumber(), FOldValues.get());
+                FRecordSet.ReadOldValues(TIBConstRowSlot(Buffer).RecordNumber(), FOldValues.get());
                 oldValues = FOldValues.get();
             }
             source = oldValues;
@@ -141,15 +139,15 @@ void TIBRowWriter::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
         if (slot.IsNull(from.Column))
             param->SetIsNull(true);
         else
-            TIBCellRules::Bind(FDataSet.FCellKinds[static_cast<std::size_t>(from.Column)], slot, from.Column, param);
+            TIBCellRules::Bind(FLayout.CellKinds[static_cast<std::size_t>(from.Column)], slot, from.Column, param);
     }
 }
 
 void TIBRowWriter::RefreshRow()
 {
-    if (!(FDataSet.FLiveMode & lmRefresh))
+    if (!FRecordSet.CanRefresh())
         RaiseClientError(ceCannotRefresh);
-    const TRecordBuffer row = FDataSet.ActiveRowBuffer();
+    const TRecordBuffer row = FRecordSet.ActiveRow();
     if (!row)
         return;
     // Loaded aside, so that a value that fails to convert leaves the row as written.
@@ -157,19 +155,19 @@ void TIBRowWriter::RefreshRow()
     std::memcpy(stored, row, static_cast<std::size_t>(FSlotSize));
     if (ReadStoredRow(stored)) {
         std::memcpy(row, stored, static_cast<std::size_t>(FSlotSize));
-        FDataSet.WriteSlot(row);
+        FRecordSet.TakeStoredRow(row, nullptr, false);
     }
 }
 
 bool TIBRowWriter::ReadStoredRow(TRecordBuffer Row)
 {
-    TIBSQL* refresh = FDataSet.FQRefresh;
+    TIBSQL* refresh = FStatements.Refresh;
     BindParams(refresh, Row);
     refresh->ExecQuery();
     bool found = false;
     try {
         if (refresh->Next()) {
-            FDataSet.LoadRow(refresh, Row, TIBConstRowSlot(Row).RecordNumber());
+            FRecordSet.LoadRow(refresh, Row, TIBConstRowSlot(Row).RecordNumber());
             found = true;
         }
     } catch (...) {
@@ -185,35 +183,30 @@ bool TIBRowWriter::ReadStoredRow(TRecordBuffer Row)
 
 TIBRowWriter::TStoredRow TIBRowWriter::ReadAgain(TIBSQL* Statement, TRecordBuffer Buffer, QString& Description)
 {
-    TIBCustomDataSet& ds = FDataSet;
-    const bool deleting = Statement == ds.FQDelete;
-    if (!(ds.FLiveMode & lmRefresh))
+    const bool deleting = Statement == FStatements.Delete;
+    if (!FRecordSet.CanRefresh())
         RaiseClientError(deleting ? ceRowNotDeleted : ceRowNotUpdated, {BoundRowDescription(Statement, true)});
     // The row as it was shown, read again by its identity.
     const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
     TRecordBuffer shown = FShownBuffer.get();
-    ds.ReadOldValues(recordNumber, shown);
-    Description = ds.DescribeRow(shown);
+    FRecordSet.ReadOldValues(recordNumber, shown);
+    Description = FRecordSet.DescribeRow(shown);
     TRecordBuffer stored = FStoredBuffer.get();
     std::memcpy(stored, shown, static_cast<std::size_t>(FSlotSize));
     if (!ReadStoredRow(stored))
         return TStoredRow::Gone;
-    const int columns = static_cast<int>(ds.FCellKinds.size());
+    const int columns = static_cast<int>(FLayout.CellKinds.size());
     bool sameValues = true;
     for (int column = 0; column < columns && sameValues; ++column)
-        sameValues = column == ds.FRowVersionColumn || SameCell(TIBConstRowSlot(stored), TIBConstRowSlot(shown), column);
+        sameValues = column == FLayout.RowVersionColumn || SameCell(TIBConstRowSlot(stored), TIBConstRowSlot(shown), column);
     // Every copy of the row takes what is stored: the cache, the snapshot
     // that later OLD_ values come from, and the buffer the views show. A
     // pending edit keeps what it assigned (the cells that differ from the
     // row as shown) over the stored values; anything else takes them all.
-    const bool pendingEdit = ds.State() == dsEdit;
+    const bool pendingEdit = FRecordSet.EditPending();
     for (int column = 0; column < columns; ++column)
         if (!pendingEdit || SameCell(TIBConstRowSlot(Buffer), TIBConstRowSlot(shown), column))
             CopyCell(TIBRowSlot(Buffer), TIBConstRowSlot(stored), column);
-    ds.TakeStoredSnapshot(recordNumber, stored);
-    ds.WriteSlot(Buffer);
-    if (sameValues)
-        return TStoredRow::Unchanged;
-    ds.DataEvent(deRecordChange, 0);
-    return TStoredRow::Changed;
+    FRecordSet.TakeStoredRow(Buffer, stored, !sameValues);
+    return sameValues ? TStoredRow::Unchanged : TStoredRow::Changed;
 }

@@ -16,11 +16,14 @@
 //
 // The record set owns its writer and keeps the protocol: which statement
 // posts, the row's states in the cache, and which error a caller sees. The
-// writer works on the record set's statements, slots and cache, which it
-// reaches as the record set's friend.
+// writer reaches the record set only through TRecordSet below: the rows it
+// reads, and the two things it tells back (how many rows a statement
+// changed, and a row as stored).
 #pragma once
 
 #include "ibclient/dataset/TDataSetTypes.h"
+#include "ibclient/ibdataset/TIBCellRules.h"
+#include "ibclient/ibdataset/TIBColumnTargets.h"
 #include "ibclient/ibdataset/TIBParamSources.h"
 #include "ibclient/ibdataset/TIBRowSlot.h"
 
@@ -30,12 +33,61 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
-class TIBCustomDataSet;
 class TIBSQL;
 
 class TIBRowWriter {
 public:
+    // What the writer needs of its record set.
+    class TRecordSet {
+    public:
+        // The old values of cached row RecordNumber: the edit snapshot when
+        // it is that row's, else the row as cached.
+        virtual void ReadOldValues(int RecordNumber, TRecordBuffer Buffer) = 0;
+        // Loads Query's current row into Slot as row RecordNumber, by column names.
+        virtual void LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumber) = 0;
+        // Loads Query's current row into the cells of Slot, by column names.
+        virtual void LoadColumns(TIBSQL* Query, TRecordBuffer Slot) = 0;
+        // The buffer of the active row, or none.
+        virtual TRecordBuffer ActiveRow() = 0;
+        // Whether the active row is in edit state (what it assigned stays
+        // over a row read again).
+        virtual bool EditPending() const = 0;
+        // "KEY = value" of a row for messages.
+        virtual QString DescribeRow(TRecordBuffer Buffer) const = 0;
+        virtual int RecNo() = 0;
+        // Whether the refresh statement is usable.
+        virtual bool CanRefresh() const = 0;
+
+        // What the writer tells back: the rows the last statement changed,
+        virtual void SetRowsAffected(int Value) = 0;
+        // and a row as now stored: Row goes into the cache; Stored, when
+        // given, is the row as read again, which the edit snapshot of the
+        // same row takes; Changed, the views are told.
+        virtual void TakeStoredRow(TRecordBuffer Row, const std::byte* Stored, bool Changed) = 0;
+
+    protected:
+        ~TRecordSet() = default;
+    };
+
+    // The record set's statements. The select describes the rows; the
+    // modify and delete statements name a row that may have changed
+    // meanwhile; the refresh statement reads a row again by its identity.
+    struct TStatements {
+        TIBSQL* Select;
+        TIBSQL* Modify;
+        TIBSQL* Delete;
+        TIBSQL* Refresh;
+    };
+    // What an open record set's rows are made of.
+    struct TLayout {
+        std::vector<TCellKind> CellKinds;
+        // The select columns of the row's identity and version (-1: none).
+        int RowIdColumn;
+        int RowVersionColumn;
+    };
+
     // What became of a write.
     enum class TOutcome {
         Written,
@@ -45,11 +97,11 @@ public:
         Gone
     };
 
-    explicit TIBRowWriter(TIBCustomDataSet& DataSet);
+    TIBRowWriter(TRecordSet& RecordSet, TStatements Statements);
 
     // Makes the slots the writer loads rows into aside, as copies of the
-    // model row; Close gives them back.
-    void Open(const std::byte* ModelRow, int SlotSize);
+    // model row, and takes the rows' layout; Close gives them back.
+    void Open(const std::byte* ModelRow, int SlotSize, TLayout Layout);
     void Close() noexcept;
 
     // Whether Statement writes Column of the select with the row's new value.
@@ -97,8 +149,11 @@ private:
     // ones or the others.
     QString BoundRowDescription(TIBSQL* Statement, bool OldValues);
 
-    TIBCustomDataSet& FDataSet;
+    TRecordSet& FRecordSet;
+    TStatements FStatements;
+    TLayout FLayout{{}, -1, -1};
     TIBParamSources FParamSources;
+    TIBColumnTargets FColumnTargets;
     int FSlotSize = 0;
     bool FGaveRowBack = false;
     // The old values of a row being bound, when they are not the edit snapshot.
