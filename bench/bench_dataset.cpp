@@ -16,6 +16,7 @@
 //
 //   bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] [--runs N]
 //                 [--small-rows N] [--big-rows N] [--walk-rows N] [--server]
+#include "app/ImageStatements.h"
 #include "bench/BenchCommon.h"
 #include "tests/support/RawClient.h"
 #include "bench/RawWalk.h"

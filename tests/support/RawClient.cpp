@@ -1,6 +1,8 @@
 // The raw baseline's binding, handle owners and hand-made conversions.
 #include "tests/support/RawClient.h"
 
+#include "app/TDatabaseSetup.h"
+
 #include <dlfcn.h>
 
 #include <array>
@@ -96,8 +98,8 @@ QByteArray RawProgramDPB()
 {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
-    const QByteArray user = "sysdba";
-    const QByteArray password = "quietloom";
+    const QByteArray user = TDatabaseSetup::kUserName;
+    const QByteArray password = TDatabaseSetup::kPassword;
     dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
     dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
     return dpb;
