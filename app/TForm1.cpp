@@ -78,6 +78,10 @@ void TForm1::ConfigureDatabaseObjects()
     DataSource1->SetDataSet(IBDataSet1);
     TDatabaseSetup().Configure(*IBDatabase1, *IBTransaction1, *IBDataSet1);
     IBDataSet1->SetAfterPost([this](TDataSet* DataSet) { IBDataSet1AfterPost(DataSet); });
+    // A path a stopped rewrite left pending is given up when its save is
+    // refused because another program changed the row meanwhile.
+    IBDataSet1->SetOnPostError(
+        [this](TDataSet* DataSet, EDatabaseError& E, TDataAction&) { FWalk.PostFailed(*DataSet, E); });
 }
 
 void TForm1::LayOutControls()

@@ -54,11 +54,26 @@ TRewriteWalk::TOutcome TRewriteWalk::RewriteRow(TDataSet& DataSet, TField& Path,
     return TOutcome::Left;
 }
 
+bool TRewriteWalk::OnLeftover(TDataSet& DataSet) const
+{
+    return FLeftover && DataSet.State() == dsEdit && DataSet.RecNo() == FLeftover->RecNo
+           && DataSet.FieldByName(FPathField)->AsString() == FLeftover->Path;
+}
+
 void TRewriteWalk::DropLeftover(TDataSet& DataSet)
 {
-    const std::optional<TLeftover> leftover = std::exchange(FLeftover, std::nullopt);
-    if (!leftover || DataSet.State() != dsEdit || DataSet.RecNo() != leftover->RecNo)
-        return;
-    if (DataSet.FieldByName(FPathField)->AsString() == leftover->Path)
+    if (OnLeftover(DataSet))
         DataSet.Cancel();
+    FLeftover.reset();
+}
+
+void TRewriteWalk::PostFailed(TDataSet& DataSet, const Exception& Error)
+{
+    const auto* refusal = dynamic_cast<const EIBClientError*>(&Error);
+    if (!refusal || refusal->SQLCode() != ceRowChangedMeanwhile || !OnLeftover(DataSet))
+        return;
+    // The refusal has brought the row up to date; giving the edit up leaves
+    // it showing what is stored, the path included.
+    FLeftover.reset();
+    DataSet.Cancel();
 }

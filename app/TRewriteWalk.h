@@ -10,7 +10,11 @@
 // Any other failure (a row locked by another program, a path too long for
 // the column) ends the walk there with the row left pending in edit state;
 // the next walk drops that pending path rather than posting it, since it
-// was worked out from a copy of the row that may be stale by then.
+// was worked out from a copy of the row that may be stale by then. A save of
+// that pending path from elsewhere (the grid, when the operator leaves the
+// row) that is refused because another program changed the row drops it
+// too: unlike what the operator typed, it was never meant for the values
+// now stored.
 #pragma once
 
 #include <QString>
@@ -19,6 +23,7 @@
 #include <optional>
 #include <utility>
 
+class Exception;
 class TDataSet;
 class TField;
 
@@ -34,6 +39,10 @@ public:
 
     // Walks DataSet (open) with the rule; answers whether RowDone stopped it.
     bool Run(TDataSet& DataSet, const TRule& NewPath, const TRowDone& RowDone);
+    // To be called when a post of DataSet failed with Error (its post-error
+    // event): a refused save of the path a failed walk left pending gives
+    // that path up, and the row shows what is stored.
+    void PostFailed(TDataSet& DataSet, const Exception& Error);
 
     // How often one row is read again and written before a row that keeps
     // changing under the walk stops it.
@@ -44,6 +53,9 @@ private:
     TOutcome RewriteRow(TDataSet& DataSet, TField& Path, const TRule& NewPath);
     // Drops the path a failed walk left pending, when it is still pending.
     void DropLeftover(TDataSet& DataSet);
+    // Whether DataSet stands in edit state on the row a failed walk left,
+    // with the path the walk assigned.
+    bool OnLeftover(TDataSet& DataSet) const;
 
     QString FPathField;
     // The row a failed walk left in edit state, and the path it assigned.

@@ -2,6 +2,7 @@
 #include "bench/BenchCommon.h"
 
 #include "tests/support/FixtureDatabase.h"
+#include "tests/support/RoundTripLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,8 @@ double CpuMs()
 
 void TSamples::Start()
 {
+    if (FLink)
+        FRoundTripsStart = FLink->RoundTrips();
     FWallStart = NowMs();
     FCpuStart = CpuMs();
 }
@@ -86,6 +89,8 @@ void TSamples::Stop()
 {
     FWall.push_back(NowMs() - FWallStart);
     FCpu.push_back(CpuMs() - FCpuStart);
+    if (FLink)
+        FRoundTrips.push_back(double(FLink->RoundTrips() - FRoundTripsStart));
 }
 
 TRunRatios RunRatios(const TSamples& measured, const TSamples& baseline)
@@ -246,6 +251,13 @@ bool TakeCommonOption(const QStringList& args, qsizetype& i, TCommonOptions& opt
                                                           : std::vector<bool>{v == QLatin1String("on")};
     } else if (a == QLatin1String("--server")) {
         options.server = true;
+    } else if (a == QLatin1String("--latency") && hasValue) {
+        bool number = false;
+        const int ms = args[++i].toInt(&number);
+        if (!number || ms < 0)
+            throw std::runtime_error("--latency takes a number of milliseconds");
+        options.latency = std::chrono::milliseconds(ms);
+        options.server = true;
     } else {
         return false;
     }
@@ -256,9 +268,12 @@ void PrintWalkReport(const TWalkReport& report, const TSamples& raw, const TSamp
 {
     const double rawMs = raw.WallMedian();
     const double oursMs = ours.WallMedian();
+    QString engine = report.server ? QStringLiteral("loopback server (cpu: this process only)")
+                                   : QStringLiteral("embedded engine");
+    if (report.server && !report.route.isEmpty())
+        engine += QStringLiteral(", ") + report.route;
     std::printf("\n%s;\n   %s, forced writes %s, median of %d runs\n", qPrintable(report.heading),
-                report.server ? "loopback server (cpu: this process only)" : "embedded engine",
-                OnOff(report.forcedWrites), report.runs);
+                qPrintable(engine), OnOff(report.forcedWrites), report.runs);
     QStringList headers = {QStringLiteral("what"),  QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
                            report.ratioHeader,       QStringLiteral("goal"),    QStringLiteral("verdict")};
     QStringList rawRow = {report.rawName, Ms(rawMs), QString::number(rawMs * 1000 / report.changed, 'f', 1),
@@ -279,6 +294,25 @@ void PrintWalkReport(const TWalkReport& report, const TSamples& raw, const TSamp
     table.AddRow(oursRow);
     table.Print();
     PrintRunRatios(ours, raw);
+}
+
+void PrintWalkRates(const std::vector<TWalkLoop>& loops, int changed)
+{
+    if (changed <= 0) {
+        std::printf("   no row changed\n");
+        return;
+    }
+    QStringList rates;
+    QStringList trips;
+    for (const TWalkLoop& loop : loops) {
+        rates << QStringLiteral("%1 %2").arg(loop.name).arg(qRound64(changed / loop.samples->WallMedian() * 1000));
+        if (loop.roundTrips && loop.samples->CountsRoundTrips())
+            trips << QStringLiteral("%1 %2").arg(loop.name).arg(loop.samples->RoundTripsMedian() / changed, 0, 'f', 2);
+    }
+    std::printf("   changed rows per second: %s\n", qPrintable(rates.join(QStringLiteral(", "))));
+    if (!trips.isEmpty())
+        std::printf("   round trips per changed row: %s\n", qPrintable(trips.join(QStringLiteral(", "))));
+    std::fflush(stdout);
 }
 
 } // namespace Bench

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class RoundTripLink;
+
 namespace Bench {
 
 // Milliseconds since an arbitrary start, from the monotonic clock.
@@ -25,22 +27,32 @@ double Median(std::vector<double> values);
 // CPU time does not, so the tables show both.
 double CpuMs();
 
-// Wall and CPU time of repeated runs, and their medians.
+// Wall and CPU time of repeated runs, and their medians; with a link, also
+// the round trips each run made through it.
 class TSamples {
 public:
-    // Starts a run; Stop ends it and records both times.
+    // `link`: the round-trip link the measured code talks through, if any;
+    // it must outlive the runs.
+    explicit TSamples(const RoundTripLink* link = nullptr) : FLink(link) {}
+    // Starts a run; Stop ends it and records both times and the round trips
+    // in between.
     void Start();
     void Stop();
     double WallMedian() const { return Median(FWall); }
     const std::vector<double>& Walls() const { return FWall; }
     double CpuMedian() const { return Median(FCpu); }
     int Count() const { return static_cast<int>(FWall.size()); }
+    bool CountsRoundTrips() const { return FLink != nullptr; }
+    double RoundTripsMedian() const { return Median(FRoundTrips); }
 
 private:
+    const RoundTripLink* FLink;
     double FWallStart = 0;
     double FCpuStart = 0;
+    long long FRoundTripsStart = 0;
     std::vector<double> FWall;
     std::vector<double> FCpu;
+    std::vector<double> FRoundTrips;
 };
 
 // Two series timed in the same runs, one pair per run: the median of the
@@ -94,16 +106,30 @@ private:
 
 // The options the record-set and window benchmarks share: which part to
 // run (each its own names, "all" for every one), with forced writes off,
-// on or both, and on the embedded engine or through the loopback server.
+// on or both, and on the embedded engine or through the loopback server,
+// whose walks go through a round-trip link with the given one-way delay.
 struct TCommonOptions {
     QString part = QStringLiteral("all");
     std::vector<bool> forcedWrites = {false, true};
     bool server = false;
+    std::chrono::milliseconds latency{0};
 };
 // Takes the common option at args[i] ("--part NAME", "--forced-writes
-// off|on|both", "--server") into options, moving i past its value; false
-// when args[i] is none of them or lacks its value.
+// off|on|both", "--server", "--latency MS", which implies --server) into
+// options, moving i past its value; false when args[i] is none of them or
+// lacks its value.
 bool TakeCommonOption(const QStringList& args, qsizetype& i, TCommonOptions& options);
+
+// How a walk's rows went, for the lines under its table.
+struct TWalkLoop {
+    QString name;
+    const TSamples* samples;
+    bool roundTrips = true; // in the round-trip line too, when counted
+};
+// "   changed rows per second: ours 1234, raw 1250, least 1900" and, when
+// the loops went through a link, "   round trips per changed row: ours 3.00,
+// raw 3.00, least 2.00", from the medians of the runs.
+void PrintWalkRates(const std::vector<TWalkLoop>& loops, int changed);
 
 // Numbers for the tables.
 QString Ms(double milliseconds);
@@ -130,6 +156,8 @@ struct TWalkReport {
 
     QString heading;
     bool server;
+    // Through a server: how its walks reached it, e.g. "through the round-trip link, no delay".
+    QString route;
     bool forcedWrites;
     int runs;
     int changed;

@@ -4,6 +4,7 @@
 #include "bench/BenchCommon.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
+#include "tests/support/RoundTripLink.h"
 
 #include <QTemporaryDir>
 
@@ -20,16 +21,17 @@ QByteArray SelectText()
     return ImageStatements::kSelect.join(QStringLiteral("\r\n")).toLatin1();
 }
 
-// The modify text as the layer sends it: its lines, each with CR LF, the
-// five named parameters as "?" markers.
+// The update a careful programmer writes for the same guarantee the record
+// set gives: the row addressed by its identity, written only while it is the
+// version read.
 QByteArray ModifyTextWithMarkers()
 {
-    QString text;
-    for (const QString& line : ImageStatements::kModify)
-        text += line + QStringLiteral("\r\n");
-    for (const char* name : {":EXTFILE", ":OLD_AUTOID", ":OLD_CODICE_CLIENTE", ":OLD_NUMERO_CARTELLA", ":OLD_EXTFILE"})
-        text.replace(QLatin1String(name), QStringLiteral("?"));
-    return text.toLatin1();
+    return "update IMMAGINI set EXTFILE = ?\r\nwhere RDB$DB_KEY = ? and RDB$RECORD_VERSION = ?\r\n";
+}
+
+QByteArray ModifyReturningTextWithMarkers()
+{
+    return ModifyTextWithMarkers() + "returning RDB$DB_KEY\r\n";
 }
 
 bool ForcedWritesOf(const QString& databaseName)
@@ -46,15 +48,13 @@ void CheckForcedWrites(const QString& databaseName, bool expected)
 
 namespace {
 
-void SetLong(XSQLVAR& param, const XSQLVAR& column)
+// A value copied as the select gave it (the row's identity and version).
+void SetSame(XSQLVAR& param, const XSQLVAR& column)
 {
-    if (RawValue::IsNull(column)) {
-        *param.sqlind = -1;
-        return;
-    }
+    if (param.sqllen != column.sqllen)
+        throw std::runtime_error("a parameter of another size than its column");
+    std::memcpy(param.sqldata, column.sqldata, std::size_t(column.sqllen));
     *param.sqlind = 0;
-    const std::int32_t value = RawValue::Long(column);
-    std::memcpy(param.sqldata, &value, sizeof value);
 }
 
 void SetVarying(XSQLVAR& param, const char* bytes, int length)
@@ -67,9 +67,10 @@ void SetVarying(XSQLVAR& param, const char* bytes, int length)
     *param.sqlind = 0;
 }
 
-} // namespace
-
-[[gnu::noinline]] int RawRewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& transaction)
+// The walk both raw loops share; `post` executes the update with its
+// parameters set and stops the benchmark when it matched no row.
+template <class Post>
+int RewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& transaction, Post post)
 {
     const QByteArray search = kSearch.toLatin1();
     const QByteArray replacement = kReplacement.toLatin1();
@@ -89,17 +90,32 @@ void SetVarying(XSQLVAR& param, const char* bytes, int length)
         QByteArray replaced = bytes;
         replaced.replace(search, replacement);
         SetVarying(newPath, replaced.constData(), int(replaced.size()));
-        SetLong(params.Var(1), row.Var(2)); // OLD_AUTOID
-        SetLong(params.Var(2), row.Var(0)); // OLD_CODICE_CLIENTE
-        SetLong(params.Var(3), row.Var(1)); // OLD_NUMERO_CARTELLA
-        SetVarying(params.Var(4), path, length); // OLD_EXTFILE
-        update.Execute();
-        if (update.RowsUpdated() != 1)
-            throw std::runtime_error("the raw update changed no row");
+        SetSame(params.Var(1), row.Var(4)); // RDB$DB_KEY
+        SetSame(params.Var(2), row.Var(5)); // RDB$RECORD_VERSION
+        post();
         transaction.CommitRetaining();
         ++changed;
     }
     return changed;
+}
+
+} // namespace
+
+[[gnu::noinline]] int RawRewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& transaction)
+{
+    return RewriteWalk(select, update, transaction, [&update] {
+        update.Execute();
+        if (update.RowsUpdated() != 1)
+            throw std::runtime_error("the raw update changed no row");
+    });
+}
+
+[[gnu::noinline]] int LeastRewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& transaction)
+{
+    return RewriteWalk(select, update, transaction, [&update] {
+        if (!update.ExecuteReturning())
+            throw std::runtime_error("the least loop's update matched no row");
+    });
 }
 
 // A digest of every stored path, to check that both walks left the same data.
@@ -125,36 +141,33 @@ long long PathsDigest(const QString& databaseName, int* remaining)
     return digest;
 }
 
-TRunCopies RunCopies(const QString& cached, const QString& folder, bool forcedWrites, const QString& prefix)
+namespace {
+
+// Stops the benchmark unless two databases hold the same paths, none still
+// beginning with the search text.
+void CheckSameResult(const QString& expected, const QString& actual)
 {
-    TRunCopies copies{prefix + Bench::WorkCopy(cached, folder, QStringLiteral("raw.fdb")),
-                      prefix + Bench::WorkCopy(cached, folder, QStringLiteral("ours.fdb"))};
-    CheckForcedWrites(copies.raw, forcedWrites);
-    CheckForcedWrites(copies.ours, forcedWrites);
-    ::sync();
-    return copies;
+    int expectedRemaining = 0, actualRemaining = 0;
+    if (PathsDigest(expected, &expectedRemaining) != PathsDigest(actual, &actualRemaining) || expectedRemaining != 0
+        || actualRemaining != 0)
+        throw std::runtime_error("the raw loop and the walk on " + actual.toStdString() + " left different data");
 }
 
-void CheckSameResult(const TRunCopies& copies)
-{
-    int rawRemaining = 0, oursRemaining = 0;
-    if (PathsDigest(copies.raw, &rawRemaining) != PathsDigest(copies.ours, &oursRemaining) || rawRemaining != 0
-        || oursRemaining != 0)
-        throw std::runtime_error("the raw loop and ours left different data");
-}
-
-int TimedRawWalk(const QString& databaseName, Bench::TSamples& times,
-                 const std::function<void(RawStatement& select)>& afterWalk)
+// Attaches, prepares the select and `modifyText`, and times `walk` and then
+// afterWalk before committing. Answers the rows changed.
+int TimedWalk(const QString& databaseName, Bench::TSamples& times,
+              int (*walk)(RawStatement&, RawStatement&, RawTransaction&), const QByteArray& modifyText,
+              const std::function<void(RawStatement& select)>& afterWalk)
 {
     RawAttachment db(databaseName);
     RawTransaction tr(db);
     RawStatement select(db, tr, SelectText());
-    RawStatement update(db, tr, ModifyTextWithMarkers());
-    if (!update.Params() || update.Params()->Count() != 5)
-        throw std::runtime_error("the modify statement does not have five parameters");
+    RawStatement update(db, tr, modifyText);
+    if (!update.Params() || update.Params()->Count() != 3)
+        throw std::runtime_error("the modify statement does not have three parameters");
     select.Open();
     times.Start();
-    const int changed = RawRewriteWalk(select, update, tr);
+    const int changed = walk(select, update, tr);
     if (afterWalk)
         afterWalk(select);
     times.Stop();
@@ -163,31 +176,86 @@ int TimedRawWalk(const QString& databaseName, Bench::TSamples& times,
     return changed;
 }
 
-void ForEachRun(int rows, bool forcedWrites, bool throughServer, int runs,
+} // namespace
+
+int TimedRawWalk(const QString& databaseName, Bench::TSamples& times,
+                 const std::function<void(RawStatement& select)>& afterWalk)
+{
+    return TimedWalk(databaseName, times, RawRewriteWalk, ModifyTextWithMarkers(), afterWalk);
+}
+
+int TimedLeastWalk(const QString& databaseName, Bench::TSamples& times)
+{
+    return TimedWalk(databaseName, times, LeastRewriteWalk, ModifyReturningTextWithMarkers(), {});
+}
+
+TWalkSite::TWalkSite(bool server, std::chrono::milliseconds delay)
+{
+    if (!server)
+        return;
+    FServer = std::make_unique<LoopbackServer>();
+    FLink = std::make_unique<RoundTripLink>(FServer->Port());
+    FLink->SetDelay(delay);
+}
+
+// The link goes first: it cuts what is still connected before the server stops.
+TWalkSite::~TWalkSite()
+{
+    FLink.reset();
+    FServer.reset();
+}
+
+QString TWalkSite::Route() const
+{
+    if (!FLink)
+        return QString();
+    if (FLink->Delay().count() == 0)
+        return QStringLiteral("through the round-trip link, no delay");
+    return QStringLiteral("through the round-trip link with %1 ms each way (%2 ms a round trip)")
+        .arg(FLink->Delay().count())
+        .arg(FLink->RoundTripLatency().count());
+}
+
+QString TWalkSite::Folder(const QString& local) const
+{
+    return FServer ? FServer->DatabaseDir() : local;
+}
+
+QString TWalkSite::WalkName(const QString& path) const
+{
+    return FLink ? FLink->Prefix() + path : path;
+}
+
+QString TWalkSite::CheckName(const QString& path) const
+{
+    return FServer ? FServer->Prefix() + path : path;
+}
+
+void ForEachRun(const TWalkSite& site, int rows, bool forcedWrites, int runs, bool withLeast,
                 const std::function<void(int run, const TRunCopies& copies)>& body)
 {
     const QString cached = Bench::ImmaginiDatabase(rows, forcedWrites);
-    std::unique_ptr<LoopbackServer> server;
-    if (throughServer)
-        server = std::make_unique<LoopbackServer>();
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
-        const TRunCopies copies = server ? RunCopies(cached, server->DatabaseDir(), forcedWrites, server->Prefix())
-                                         : RunCopies(cached, dir.path(), forcedWrites);
-        body(run, copies);
-        CheckSameResult(copies);
+        const QString folder = site.Folder(dir.path());
+        QStringList paths = {Bench::WorkCopy(cached, folder, QStringLiteral("raw.fdb")),
+                             Bench::WorkCopy(cached, folder, QStringLiteral("ours.fdb"))};
+        if (withLeast)
+            paths << Bench::WorkCopy(cached, folder, QStringLiteral("least.fdb"));
+        for (const QString& path : paths)
+            CheckForcedWrites(site.CheckName(path), forcedWrites);
+        ::sync();
+        body(run, TRunCopies{site.WalkName(paths[0]), site.WalkName(paths[1]),
+                             withLeast ? site.WalkName(paths[2]) : QString()});
+        for (qsizetype i = 1; i < paths.size(); ++i)
+            CheckSameResult(site.CheckName(paths[0]), site.CheckName(paths[i]));
     }
 }
 
-void InTurns(int run, const std::function<void()>& first, const std::function<void()>& second)
+void InTurns(int run, const std::vector<std::function<void()>>& sides)
 {
-    if (run % 2 == 0) {
-        first();
-        second();
-    } else {
-        second();
-        first();
-    }
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        sides[(static_cast<std::size_t>(run) + i) % sides.size()]();
 }
 
 } // namespace RawWalk

@@ -12,10 +12,17 @@
 //      raw loop making the same client calls: per changed row the prepared
 //      update with its 4 parameters, the changed-row count, commit-retaining.
 //      With --server both walk a database of a loopback server instead, over
-//      10,000 rows (the walk then waits mostly for the network round trips).
+//      10,000 rows (the walk then waits mostly for the network round trips),
+//      through a round-trip link that counts them; beside them runs the
+//      least loop: per changed row the update with a returning clause
+//      through isc_dsql_execute2, which says by itself whether a row
+//      matched, and commit-retaining. --latency MS holds every message on
+//      the link for MS milliseconds each way (200 rows unless --walk-rows
+//      says).
 //
 //   bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] [--runs N]
 //                 [--small-rows N] [--big-rows N] [--walk-rows N] [--server]
+//                 [--latency MS]
 #include "app/ImageStatements.h"
 #include "bench/BenchCommon.h"
 #include "tests/support/RawClient.h"
@@ -51,7 +58,7 @@ struct TOptions : Bench::TCommonOptions {
     int runs = 0; // 0: each part's own default
     int smallRows = 1000;
     int bigRows = 1000000;
-    int walkRows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
+    int walkRows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server, 200 with a delay
 };
 
 // A view of kWindow rows, linked for the lifetime of the object.
@@ -318,12 +325,15 @@ void PartWalk(const TOptions& o, bool fw)
     // With forced writes on every commit waits for the disk, and a run takes
     // tens of seconds.
     const int runs = o.runs > 0 ? o.runs : (fw ? 3 : 5);
-    const int rows = o.walkRows > 0 ? o.walkRows : (o.server ? 10000 : 100000);
-    Bench::TSamples rawTimes, oursTimes;
+    const int rows = o.walkRows > 0 ? o.walkRows : (!o.server ? 100000 : o.latency.count() > 0 ? 200 : 10000);
+    RawWalk::TWalkSite site(o.server, o.latency);
+    Bench::TSamples rawTimes(site.Link()), oursTimes(site.Link()), leastTimes(site.Link());
     int changed = 0;
-    RawWalk::ForEachRun(rows, fw, o.server, runs, [&](int run, const RawWalk::TRunCopies& copies) {
+    RawWalk::ForEachRun(site, rows, fw, runs, site.Server(), [&](int run, const RawWalk::TRunCopies& copies) {
         int rawChanged = 0;
         auto walkRaw = [&] { rawChanged = RawWalk::TimedRawWalk(copies.raw, rawTimes); };
+        int leastChanged = 0;
+        auto walkLeast = [&] { leastChanged = RawWalk::TimedLeastWalk(copies.least, leastTimes); };
         int oursChanged = 0;
         auto walkOurs = [&] {
             PatientDataSet program;
@@ -336,9 +346,12 @@ void PartWalk(const TOptions& o, bool fw)
             program.transaction->Commit();
             program.database->SetConnected(false);
         };
-        RawWalk::InTurns(run, walkRaw, walkOurs);
-        if (oursChanged != rawChanged)
-            throw std::runtime_error("the two walks changed different numbers of rows");
+        if (site.Server())
+            RawWalk::InTurns(run, {walkRaw, walkOurs, walkLeast});
+        else
+            RawWalk::InTurns(run, {walkRaw, walkOurs});
+        if (oursChanged != rawChanged || (site.Server() && leastChanged != rawChanged))
+            throw std::runtime_error("the walks changed different numbers of rows");
         changed = oursChanged;
     });
     const QString heading =
@@ -346,6 +359,7 @@ void PartWalk(const TOptions& o, bool fw)
             .arg(rows)
             .arg(changed);
     Bench::TWalkReport report(heading, o.server, fw, runs, changed);
+    report.route = site.Route();
     report.rawName = QStringLiteral("raw loop (fetch, execute, sql_info, commit_retaining)");
     report.oursName = QStringLiteral("TIBDataSet walk (Edit, SetAsString, Post, Next)");
     report.ratioHeader = QStringLiteral("ratio to raw");
@@ -354,6 +368,17 @@ void PartWalk(const TOptions& o, bool fw)
                     {QStringLiteral("cpu ratio"), QStringLiteral("1.000"),
                      Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())}};
     Bench::PrintWalkReport(report, rawTimes, oursTimes);
+    if (!site.Server()) {
+        Bench::PrintWalkRates({{QStringLiteral("ours"), &oursTimes}, {QStringLiteral("raw"), &rawTimes}}, changed);
+        return;
+    }
+    std::printf("   least loop (fetch, execute2 of the update ... returning, commit_retaining): %s ms, %.1f us per "
+                "changed row\n",
+                qPrintable(Bench::Ms(leastTimes.WallMedian())), leastTimes.WallMedian() * 1000 / changed);
+    Bench::PrintWalkRates({{QStringLiteral("ours"), &oursTimes},
+                           {QStringLiteral("raw"), &rawTimes},
+                           {QStringLiteral("least"), &leastTimes}},
+                          changed);
 }
 
 TOptions ParseOptions(const QStringList& args)
@@ -380,7 +405,8 @@ TOptions ParseOptions(const QStringList& args)
                 throw std::runtime_error("too few rows");
         } else {
             throw std::runtime_error("usage: bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] "
-                                     "[--runs N] [--small-rows N] [--big-rows N] [--walk-rows N] [--server]");
+                                     "[--runs N] [--small-rows N] [--big-rows N] [--walk-rows N] [--server] "
+                                     "[--latency MS]");
         }
     }
     if (o.smallRows < kWindow || o.bigRows < kWindow)

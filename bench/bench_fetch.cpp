@@ -36,6 +36,8 @@ namespace {
 
 constexpr double kGoal = 1.15;
 constexpr int kColumns = 4;
+// The four columns the grid shows, as text.
+const QStringList kSelect = {QStringLiteral("select CODICE_CLIENTE,NUMERO_CARTELLA, AUTOID,EXTFILE from IMMAGINI")};
 
 struct TOptions {
     int rows = 100000;
@@ -180,13 +182,13 @@ int RunWallTime(const TOptions& o)
     TIBSQL select(nullptr);
     select.SetDatabase(program.database.get());
     select.SetTransaction(program.transaction.get());
-    select.SetSQL(ImageStatements::kSelect);
+    select.SetSQL(kSelect);
     select.SetGoToFirstRecordOnExecute(false);
     select.Prepare();
 
     RawAttachment rawDb(path);
     RawTransaction rawTr(rawDb);
-    RawStatement rawSelect(rawDb, rawTr, ImageStatements::kSelect.join(QStringLiteral("\r\n")).toLatin1());
+    RawStatement rawSelect(rawDb, rawTr, kSelect.join(QStringLiteral("\r\n")).toLatin1());
     CheckRawColumns(rawSelect.Columns());
     const bool forcedWrites = rawDb.ForcedWrites();
 
@@ -219,7 +221,7 @@ int RunWallTime(const TOptions& o)
         throw std::runtime_error("the variants' digests differ");
 
     std::printf("bench_fetch: %d rows of \"%s\", every column read as text\n", o.rows,
-                qPrintable(ImageStatements::kSelect.join(QString())));
+                qPrintable(kSelect.join(QString())));
     std::printf("embedded engine, forced writes %s, median of %d runs per variant (wall time judged; CPU time\n"
                 "of the process shown beside it, since other work on the machine only lengthens wall time)\n\n",
                 Bench::OnOff(forcedWrites), o.runs);

@@ -9,13 +9,17 @@
 //            database of 1,000 rows and on one of 1,000,000.
 //
 //   With --server the rewrite's database lies on a loopback server and the
-//   window opens it as "host/port:path" (10,000 rows unless --rows says).
+//   window opens it as "host/port:path" (10,000 rows unless --rows says),
+//   through a round-trip link that counts what the rewrite costs in round
+//   trips; --latency MS holds every message on the link for MS milliseconds
+//   each way (200 rows unless --rows says).
 //   With --grid detached the grid is taken off its data source before the
 //   click, so that the walk runs with the window and its progress box but no
 //   view following it: the difference to the attached run is the grid's share.
 //
 //   bench_window [--part rewrite|open|all] [--forced-writes off|on|both]
-//                [--runs N] [--rows N] [--server] [--grid attached|detached]
+//                [--runs N] [--rows N] [--server] [--latency MS]
+//                [--grid attached|detached]
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "bench/BenchCommon.h"
@@ -41,7 +45,7 @@ constexpr double kRewriteGoal = 1.15; // window rewrite / raw loop
 
 struct TOptions : Bench::TCommonOptions {
     int runs = 0;
-    int rows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server
+    int rows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server, 200 with a delay
     bool gridAttached = true;
 };
 
@@ -76,11 +80,12 @@ int RawRewrite(const QString& path, int screenRows, Bench::TSamples& times)
 void PartRewrite(const TOptions& o, bool fw)
 {
     const int runs = o.runs > 0 ? o.runs : (fw ? 1 : 5);
-    const int rows = o.rows > 0 ? o.rows : (o.server ? 10000 : 100000);
-    Bench::TSamples rawTimes, oursTimes;
+    const int rows = o.rows > 0 ? o.rows : (!o.server ? 100000 : o.latency.count() > 0 ? 200 : 10000);
+    RawWalk::TWalkSite site(o.server, o.latency);
+    Bench::TSamples rawTimes(site.Link()), oursTimes(site.Link());
     double paintsPerSecond = 0;
     int changed = 0;
-    RawWalk::ForEachRun(rows, fw, o.server, runs, [&](int run, const RawWalk::TRunCopies& copies) {
+    RawWalk::ForEachRun(site, rows, fw, runs, false, [&](int run, const RawWalk::TRunCopies& copies) {
         int screenRows = 0;
         auto ours = [&] {
             TForm1 form;
@@ -104,7 +109,7 @@ void PartRewrite(const TOptions& o, bool fw)
         };
         int rawChanged = 0;
         auto raw = [&] { rawChanged = RawRewrite(copies.raw, screenRows > 0 ? screenRows : 12, rawTimes); };
-        RawWalk::InTurns(run, ours, raw);
+        RawWalk::InTurns(run, {ours, raw});
         changed = rawChanged;
     });
     const QString heading = QStringLiteral("rewrite through the window over %1 rows, %2 changed; grid %3, offscreen")
@@ -112,6 +117,7 @@ void PartRewrite(const TOptions& o, bool fw)
                                 .arg(changed)
                                 .arg(o.gridAttached ? QStringLiteral("attached") : QStringLiteral("detached"));
     Bench::TWalkReport report(heading, o.server, fw, runs, changed);
+    report.route = site.Route();
     report.rawName = QStringLiteral("raw loop (walk, then the select again)");
     report.oursName = QStringLiteral("window: Sostituisti stringa, Yes");
     report.ratioHeader = QStringLiteral("ratio");
@@ -120,6 +126,8 @@ void PartRewrite(const TOptions& o, bool fw)
                      Bench::Ratio(oursTimes.CpuMedian() / rawTimes.CpuMedian())},
                     {QStringLiteral("paints/s"), QString(), QString::number(paintsPerSecond, 'f', 1)}};
     Bench::PrintWalkReport(report, rawTimes, oursTimes);
+    Bench::PrintWalkRates({{QStringLiteral("window"), &oursTimes}, {QStringLiteral("raw"), &rawTimes, false}},
+                          changed);
 }
 
 // "Apri Database" until the grid has painted the rows it shows.
@@ -177,7 +185,8 @@ TOptions ParseOptions(const QStringList& args)
             o.gridAttached = args[++i] == QLatin1String("attached");
         } else {
             throw std::runtime_error("usage: bench_window [--part rewrite|open|all] [--forced-writes off|on|both] "
-                                     "[--runs N] [--rows N] [--server] [--grid attached|detached]");
+                                     "[--runs N] [--rows N] [--server] [--latency MS] "
+                                     "[--grid attached|detached]");
         }
     }
     return o;

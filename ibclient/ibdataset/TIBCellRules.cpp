@@ -1,5 +1,7 @@
 #include "ibclient/ibdataset/TIBCellRules.h"
 
+#include "ibclient/base/TFormatSettings.h"
+#include "ibclient/base/TNumberFormat.h"
 #include "ibclient/base/TTimeStamp.h"
 #include "ibclient/binding/EIBError.h"
 #include "ibclient/dataset/TFMTBCDField.h"
@@ -76,7 +78,7 @@ struct TTextCell {
     // it is still seen as too long when it is posted.
     static int Size(const TIBXSQLVAR* column)
     {
-        return 2 * (column->Data()->SqlLen() / std::max(column->CharSetSize(), 1) + 1);
+        return 2 * (column->MaxChars() + 1);
     }
     static void Fill(TIBRowSlot slot, int column, std::byte* cell, TIBXSQLVAR* var)
     {
@@ -302,7 +304,7 @@ std::optional<TIBCellRules::TFieldShape> TIBCellRules::FieldShapeOf(const TIBXSQ
     const int precision = type != SQL_INT64 && v->SqlPrecision() == places ? v->SqlPrecision() + 1 : v->SqlPrecision();
     switch (type) {
     case SQL_VARYING: case SQL_TEXT:
-        return TFieldShape{ftWideString, v->SqlLen() / std::max(Column->CharSetSize(), 1), 0};
+        return TFieldShape{ftWideString, Column->MaxChars(), 0};
     case SQL_DOUBLE: case SQL_FLOAT:
         return TFieldShape{ftFloat, 0, 0};
     case SQL_LONG: case SQL_SHORT: case SQL_INT64:
@@ -373,6 +375,45 @@ void TIBCellRules::Bind(TCellKind Kind, TIBConstRowSlot Slot, int Column, TIBXSQ
     RuleFor(Kind).Bind(Slot, Column, Slot.Cell(Column), Param);
 }
 
+QString TIBCellRules::Text(TCellKind Kind, TIBConstRowSlot Slot, int Column)
+{
+    const std::byte* cell = Slot.Cell(Column);
+    switch (Kind) {
+    case TCellKind::Text: {
+        QString text(reinterpret_cast<const QChar*>(cell), Slot.DataLength(Column) / 2);
+        if (Slot.SqlType(Column) == SQL_TEXT)
+            while (text.endsWith(u' '))
+                text.chop(1);
+        return text;
+    }
+    case TCellKind::Double:
+    case TCellKind::ScaledDouble:
+        return TNumberFormat::FloatToStrGeneral(ReadCell<double>(cell));
+    case TCellKind::Int32:
+        return QString::number(ReadCell<std::int32_t>(cell));
+    case TCellKind::Int64:
+        return QString::number(ReadCell<std::int64_t>(cell));
+    case TCellKind::Currency:
+        return TNumberFormat::CurrToStr(ReadCell<std::int64_t>(cell));
+    case TCellKind::Bcd: {
+        TBcd bcd;
+        std::memcpy(bcd.data(), cell, bcd.size());
+        return TFMTBCDField::BcdToDecimalText(bcd);
+    }
+    case TCellKind::TimeStamp:
+        return TFormatSettings::DateTimeText(TimeStampToDateTime(MSecsToTimeStamp(ReadCell<double>(cell))));
+    case TCellKind::Date:
+        return TFormatSettings::DateText(TimeStampToDateTime(TTimeStamp{0, ReadCell<std::int32_t>(cell)}));
+    case TCellKind::Time:
+        return TFormatSettings::TimeText(TimeStampToDateTime(TTimeStamp{ReadCell<std::int32_t>(cell), 1}));
+    case TCellKind::Boolean:
+        return ReadCell<std::int16_t>(cell) == 1 ? QStringLiteral("True") : QStringLiteral("False");
+    case TCellKind::Raw:
+        break;
+    }
+    return QByteArray(reinterpret_cast<const char*>(cell), Slot.DataSize(Column)).toHex();
+}
+
 bool TIBCellRules::HoldsText(TIBConstRowSlot Slot, int Column)
 {
     const int type = Slot.SqlType(Column);
@@ -396,13 +437,13 @@ void TIBCellRules::ToField(TIBConstRowSlot Slot, int Column, const TField* Field
         // store the cut text. Such a value is refused instead.
         if (QStringView(reinterpret_cast<const QChar*>(cell), length / 2).contains(QChar(u'\0')))
             RaiseClientError(ceTextHoldsNulCharacter, {Field->FieldName()});
-        const bool fixed = Field->FixedChar();
+        // A CHAR column's blanks are the engine's padding, not part of the
+        // text: an edit or a rewrite works on the text alone, and the engine
+        // pads what is stored again.
         auto* out = static_cast<char16_t*>(Buffer);
-        if (fixed)
-            std::fill(out, out + fieldSize, u' ');
         std::memcpy(out, cell, static_cast<std::size_t>(length));
-        int end = fixed ? std::max(fieldSize, length / 2) : length / 2;
-        if (Slot.SqlType(Column) == SQL_TEXT && !fixed)
+        int end = length / 2;
+        if (Slot.SqlType(Column) == SQL_TEXT)
             while (end > 0 && out[end - 1] <= 32)
                 --end;
         out[end] = 0;

@@ -37,6 +37,9 @@ public:
     static void Fill(TCellKind Kind, TIBRowSlot Slot, int Column, TIBXSQLVAR* Var);
     // Sets Param to the value of Column's cell of Slot, which is not null.
     static void Bind(TCellKind Kind, TIBConstRowSlot Slot, int Column, TIBXSQLVAR* Param);
+    // The value of Column's cell of Slot, which is not null, as text for a
+    // message (numbers and dates by the regional settings).
+    static QString Text(TCellKind Kind, TIBConstRowSlot Slot, int Column);
 
     // Between a cell and a field's value buffer (Field->DataSize() bytes;
     // text as UTF-16 characters ended by 0).

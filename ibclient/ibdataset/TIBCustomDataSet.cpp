@@ -9,6 +9,9 @@
 #include "ibclient/sql/TIBTransaction.h"
 #include "ibclient/sql/TIBXSQLDA.h"
 #include "ibclient/sql/TIBXSQLVAR.h"
+#include "ibclient/sql/TSQLVAR_V1.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
@@ -205,12 +208,24 @@ void TIBCustomDataSet::BuildFieldDefs()
     FNeedsRefresh = false;
     FieldDefs().Clear();
     FMappedFieldPosition.clear();
+    FRowIdColumn = -1;
+    FRowVersionColumn = -1;
     TIBDatabase* database = Database();
     for (int i = 0; i < FQSelect->FieldCount(); ++i) {
         TIBXSQLVAR* column = FQSelect->Fields(i);
         TSQLVAR* v = column->Data();
         const int type = v->SqlDef();
         const int position = i + 1;
+        // The row's identity and version are the record set's own: they
+        // address the row when it is written, and no view shows them.
+        if (FRowIdColumn < 0 && IsRowIdentity(column)) {
+            FRowIdColumn = i;
+            continue;
+        }
+        if (FRowVersionColumn < 0 && IsRowVersion(column)) {
+            FRowVersionColumn = i;
+            continue;
+        }
         const TField* existing = FindField(QString::fromLocal8Bit(v->AliasName()));
         const bool floatAtPosition = existing && dynamic_cast<const TFloatField*>(existing);
         const std::optional<TIBCellRules::TFieldShape> shape =
@@ -242,11 +257,26 @@ void TIBCustomDataSet::BuildFieldDefs()
     FieldDefs().SetUpdated(true);
 }
 
+bool TIBCustomDataSet::IsRowIdentity(const TIBXSQLVAR* Column)
+{
+    // RDB$DB_KEY: eight bytes a table (more for a view over several), named DB_KEY.
+    const TSQLVAR_V1* v = Column->Data();
+    return v->SqlDef() == SQL_TEXT && (v->SqlSubtype() & 0xFF) == TIBXSQLVAR::kCharSetOctets
+           && v->SqlLen() > 0 && v->SqlLen() % 8 == 0 && v->SqlName() == "DB_KEY" && !v->RelName().isEmpty();
+}
+
+bool TIBCustomDataSet::IsRowVersion(const TIBXSQLVAR* Column)
+{
+    const TSQLVAR_V1* v = Column->Data();
+    return v->SqlDef() == SQL_INT64 && v->SqlScale() == 0 && v->SqlName() == "RDB$RECORD_VERSION";
+}
+
 // ---------------------------------------------------------------- opening and closing
 
 void TIBCustomDataSet::InternalOpen()
 {
     FIdentityColumns.clear();
+    FKeyColumns.clear();
     FInsertedBeforeEnd.clear();
     // An open always starts clean, whatever the last open left pending.
     FInsertedAbove = -1;
@@ -282,12 +312,18 @@ void TIBCustomDataSet::InternalOpen()
         TProviderFlags flags = field->ProviderFlags();
         if (database->In_Key(relation, columnName)) {
             flags |= pfInKey;
-            FIdentityColumns.push_back(i);
+            FKeyColumns.push_back(i);
         } else if (database->Has_COMPUTED_BLR(relation, columnName))
             flags &= ~static_cast<TProviderFlags>(pfInUpdate | pfInWhere);
         field->SetProviderFlags(flags);
     }
     BindFields(true);
+    // A fetched row is recognised by its identity; without one, by its key,
+    // or by every column.
+    if (FRowIdColumn >= 0)
+        FIdentityColumns.push_back(FRowIdColumn);
+    else
+        FIdentityColumns = FKeyColumns;
     if (FIdentityColumns.empty())
         for (int i = 0; i < FQSelect->FieldCount(); ++i)
             FIdentityColumns.push_back(i);
@@ -317,6 +353,7 @@ void TIBCustomDataSet::InternalClose()
     FRowCache.Free();
     FInsertedBeforeEnd.clear();
     FIdentityColumns.clear();
+    FKeyColumns.clear();
     FDeleteError = nullptr;
     FCurrentRecord = -1;
     FInsertedAbove = -1;
@@ -647,7 +684,7 @@ void TIBCustomDataSet::InternalPost()
         WriteSlot(row);
         FCurrentRecord = FRecordCount;
     }
-    FWriter.ExecuteWrite(statement, row);
+    WriteRow(statement, row);
     if (inserting) {
         ++FRecordCount;
         if (FOpen && !FQSelect->Eof())
@@ -663,6 +700,9 @@ void TIBCustomDataSet::InternalCancel()
     if (State() == dsEdit) {
         std::memcpy(row, FOldBuffer.get(), static_cast<std::size_t>(FRecordBufferSize));
         WriteSlot(row);
+        // The row is as cached again: later OLD_ values come from the cache,
+        // which a refused write brings up to date, not from this copy.
+        TIBRowSlot(FOldBuffer.get()).SetRecordNumber(-1);
     } else if (State() == dsInsert) {
         // Cancelling resumes from the new row's own number, as before it was posted.
         if (std::exchange(FOnNewRow, false))
@@ -683,13 +723,16 @@ void TIBCustomDataSet::InternalDelete()
     // the row stays and shows what the database holds; gone, the row leaves
     // the record set as if deleted here, and the error is raised once the
     // delete has completed.
-    if (FWriter.Execute(FQDelete, row) == 0) {
-        QString description;
-        const TIBRowWriter::TStoredRow found = FWriter.ReadAgain(FQDelete, row, description);
-        const QString verb = QStringLiteral("deleted");
-        if (found == TIBRowWriter::TStoredRow::Changed)
-            RaiseClientError(ceRowChangedMeanwhile, {description, verb});
+    QString description;
+    const QString verb = QStringLiteral("deleted");
+    switch (FWriter.Write(FQDelete, row, description)) {
+    case TIBRowWriter::TOutcome::Written:
+        break;
+    case TIBRowWriter::TOutcome::Changed:
+        RaiseClientError(ceRowChangedMeanwhile, {description, verb});
+    case TIBRowWriter::TOutcome::Gone:
         FDeleteError = std::make_exception_ptr(ClientError(ceRowDeletedMeanwhile, {description, verb}));
+        break;
     }
     TIBRowSlot(row).SetUpdateStatus(usDeleted);
     TIBRowSlot(row).SetCachedUpdateStatus(cusUnmodified);
@@ -703,4 +746,70 @@ void TIBCustomDataSet::Delete()
     TDataSet::Delete();
     if (FDeleteError)
         std::rethrow_exception(std::exchange(FDeleteError, nullptr));
+}
+
+void TIBCustomDataSet::WriteRow(TIBSQL* Statement, TRecordBuffer Buffer)
+{
+    // An update that changed no row wrote nothing: the row was changed or
+    // deleted meanwhile. The post fails and the edit stays pending.
+    QString description;
+    const TIBRowWriter::TOutcome outcome = FWriter.Write(Statement, Buffer, description);
+    if (outcome != TIBRowWriter::TOutcome::Written) {
+        const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
+        if (outcome == TIBRowWriter::TOutcome::Gone && recordNumber >= 0) {
+            // Gone: the row leaves the record set. The post drops the edit
+            // (see Post) through a snapshot that is already deleted.
+            const TIBRowSlot snapshot(FOldBuffer.get());
+            snapshot.SetUpdateStatus(usDeleted);
+            snapshot.SetCachedUpdateStatus(cusUnmodified);
+            snapshot.SetRecordNumber(recordNumber);
+            ++FDeletedRecords;
+        }
+        RaiseClientError(outcome == TIBRowWriter::TOutcome::Gone ? ceRowDeletedMeanwhile : ceRowChangedMeanwhile,
+                         {description, QStringLiteral("updated")});
+    }
+    TIBRowSlot(Buffer).SetUpdateStatus(usUnmodified);
+    TIBRowSlot(Buffer).SetCachedUpdateStatus(cusUnmodified);
+    SetModified(false);
+    WriteSlot(Buffer);
+    // The row is now as written: later OLD_ values come from it, not from
+    // the snapshot taken before the edit.
+    TIBRowSlot(FOldBuffer.get()).SetRecordNumber(-1);
+    // A statement that gave the row back has told what is stored already.
+    const bool refresh = FForcedRefresh || (FNeedsRefresh && !FWriter.GaveRowBack());
+    if (refresh && (FLiveMode & lmRefresh)) {
+        // The write went through; a failing refresh must not undo the post
+        // (the row would return to its old values on the next move).
+        try {
+            FWriter.RefreshRow();
+        } catch (...) {
+            FWriter.KeepRefreshError(std::current_exception());
+        }
+    }
+}
+
+void TIBCustomDataSet::TakeStoredSnapshot(int RecordNumber, const std::byte* Stored)
+{
+    if (RecordNumber >= 0 && TIBConstRowSlot(FOldBuffer.get()).RecordNumber() == RecordNumber)
+        std::memcpy(FOldBuffer.get(), Stored, static_cast<std::size_t>(FRecordBufferSize));
+}
+
+QString TIBCustomDataSet::DescribeRow(TRecordBuffer Buffer) const
+{
+    // The row as an operator knows it: by its key, or by every column shown.
+    std::vector<int> columns = FKeyColumns;
+    if (columns.empty())
+        for (int i = 0; i < static_cast<int>(FCellKinds.size()); ++i)
+            if (i != FRowIdColumn && i != FRowVersionColumn)
+                columns.push_back(i);
+    QStringList parts;
+    const TIBConstRowSlot slot(Buffer);
+    for (int column : columns) {
+        const QString value = slot.IsNull(column)
+                                  ? QStringLiteral("null")
+                                  : TIBCellRules::Text(FCellKinds[static_cast<std::size_t>(column)], slot, column);
+        parts.append(FQSelect->Fields(column)->Name() + QStringLiteral(" = ") + value);
+    }
+    return parts.isEmpty() ? QStringLiteral("number %1").arg(TIBConstRowSlot(Buffer).RecordNumber() + 1)
+                           : parts.join(QStringLiteral(", "));
 }

@@ -150,6 +150,18 @@ private:
     void WriteSlot(TRecordBuffer Buffer);
     // The old values of a row: the cached slot, or the edit snapshot for the same row.
     void ReadOldValues(int RecordNumber, TRecordBuffer Buffer);
+    // Writes a posted row with Statement and marks it written; a row
+    // changed or deleted meanwhile fails the post (see TIBRowWriter).
+    void WriteRow(TIBSQL* Statement, TRecordBuffer Buffer);
+    // After a row was read again: the edit snapshot takes the stored row
+    // when it is that row's.
+    void TakeStoredSnapshot(int RecordNumber, const std::byte* Stored);
+    // "KEY = value" of a row for messages: its key columns, or every column shown.
+    QString DescribeRow(TRecordBuffer Buffer) const;
+    // Whether a select column is the row's identity (RDB$DB_KEY) or the
+    // version it was read in (RDB$RECORD_VERSION).
+    static bool IsRowIdentity(const TIBXSQLVAR* Column);
+    static bool IsRowVersion(const TIBXSQLVAR* Column);
     bool FetchRow();
     // FetchRow for a read that started at record Start, back there on failure.
     bool FetchRowFrom(int Start);
@@ -165,6 +177,9 @@ private:
     // was open (the cursor returns such rows too); each is recognised once.
     bool TakeInsertedRow(const std::byte* Slot);
     void LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumber);
+    // Loads the columns of another statement's current row into the select
+    // columns of the same name; the slot's header stays as it is.
+    void LoadColumns(TIBSQL* Query, TRecordBuffer Slot);
     bool IsVisible(TRecordBuffer Buffer) const;
     TRecordBuffer ActiveRowBuffer() const;
     void ClaimNewRecordNumber(TRecordBuffer Buffer);
@@ -201,9 +216,15 @@ private:
     std::vector<TCellKind> FCellKinds;
     int FRowsAffected = 0;
     // Rows inserted before the cursor reached its end, and the select
-    // columns that identify a row (its key, or every column without one).
+    // columns that identify a row (its identity, else its key, else every
+    // column).
     std::vector<int> FInsertedBeforeEnd;
     std::vector<int> FIdentityColumns;
+    // The select columns of the row's key, and of its identity and version
+    // (-1: the select reads none).
+    std::vector<int> FKeyColumns;
+    int FRowIdColumn = -1;
+    int FRowVersionColumn = -1;
     // A delete of a row another user had deleted already: raised once the
     // row has left the view.
     std::exception_ptr FDeleteError;

@@ -134,7 +134,15 @@ void TIBCustomDataSet::LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumb
             TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, row->Vars(column));
         return;
     }
+    LoadColumns(Query, Slot);
+}
+
+void TIBCustomDataSet::LoadColumns(TIBSQL* Query, TRecordBuffer Slot)
+{
     // Another statement's columns go to the select's columns of the same name.
+    const TIBRowSlot slot(Slot);
+    TIBXSQLDA* row = Query->Current();
+    const int selectColumns = static_cast<int>(FCellKinds.size());
     int loaded = 0;
     for (int j = 0; j < row->Count() && loaded < selectColumns; ++j) {
         TIBXSQLVAR* var = row->Vars(j);

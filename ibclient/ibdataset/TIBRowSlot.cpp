@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include <QStringView>
+
 #include <new>
 
 bool SameCell(TIBConstRowSlot A, TIBConstRowSlot B, int Column)
@@ -11,14 +13,20 @@ bool SameCell(TIBConstRowSlot A, TIBConstRowSlot B, int Column)
     if (aNull || bNull)
         return aNull && bNull;
     const int type = A.SqlType(Column);
-    int length = A.DataSize(Column);
-    if (type == SQL_VARYING || type == SQL_TEXT) {
-        length = A.DataLength(Column);
-        if (length != B.DataLength(Column))
-            return false;
-    }
     const int offset = A.DataOffset(Column);
-    return std::memcmp(A.Bytes() + offset, B.Bytes() + offset, static_cast<std::size_t>(length)) == 0;
+    if (type == SQL_VARYING || type == SQL_TEXT) {
+        QStringView a(reinterpret_cast<const QChar*>(A.Bytes() + offset), A.DataLength(Column) / 2);
+        QStringView b(reinterpret_cast<const QChar*>(B.Bytes() + offset), B.DataLength(Column) / 2);
+        // A CHAR value is the same with or without the engine's padding.
+        if (type == SQL_TEXT) {
+            while (a.endsWith(u' '))
+                a.chop(1);
+            while (b.endsWith(u' '))
+                b.chop(1);
+        }
+        return a == b;
+    }
+    return std::memcmp(A.Bytes() + offset, B.Bytes() + offset, static_cast<std::size_t>(A.DataSize(Column))) == 0;
 }
 
 void CopyCell(TIBRowSlot To, TIBConstRowSlot From, int Column)

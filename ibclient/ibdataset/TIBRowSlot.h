@@ -134,8 +134,9 @@ private:
 using TIBRowSlot = TIBRowSlotView<std::byte>;
 using TIBConstRowSlot = TIBRowSlotView<const std::byte>;
 
-// Whether two slots hold the same value in a column: both null, or the same
-// bytes (a text's characters in use, any other value's whole cell).
+// Whether two slots hold exactly the same value in a column: both null, or
+// the same characters of a text (a CHAR's without the engine's padding), or
+// the same bytes of any other cell.
 bool SameCell(TIBConstRowSlot A, TIBConstRowSlot B, int Column);
 // Copies one column's value, descriptor and cell, between slots of the same layout.
 void CopyCell(TIBRowSlot To, TIBConstRowSlot From, int Column);

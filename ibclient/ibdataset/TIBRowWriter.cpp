@@ -17,12 +17,14 @@ void TIBRowWriter::Open(const std::byte* ModelRow, int SlotSize)
 {
     FSlotSize = SlotSize;
     FOldValues = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
+    FShownBuffer = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
     FStoredBuffer = CopyOfSlot(ModelRow, static_cast<std::size_t>(SlotSize));
 }
 
 void TIBRowWriter::Close() noexcept
 {
     FOldValues.reset();
+    FShownBuffer.reset();
     FStoredBuffer.reset();
     FRefreshError = nullptr;
 }
@@ -32,52 +34,66 @@ bool TIBRowWriter::Writes(TIBSQL* Statement, int Column)
     return FParamSources.Writes(FDataSet.FQSelect, Statement, Column);
 }
 
-int TIBRowWriter::Execute(TIBSQL* Statement, TRecordBuffer Buffer)
-{
-    BindParams(Statement, Buffer);
-    Statement->ExecQuery();
-    FDataSet.FRowsAffected = Statement->RowsAffected();
-    return FDataSet.FRowsAffected;
-}
-
-void TIBRowWriter::ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer)
+TIBRowWriter::TOutcome TIBRowWriter::Write(TIBSQL* Statement, TRecordBuffer Buffer, QString& Description)
 {
     TIBCustomDataSet& ds = FDataSet;
-    // An update that changed no row wrote nothing: the row was changed or
-    // deleted meanwhile. The post fails and the edit stays pending.
-    if (Execute(Statement, Buffer) == 0 && Statement == ds.FQModify) {
-        QString description;
-        const TStoredRow found = ReadAgain(Statement, Buffer, description);
-        const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
-        if (found == TStoredRow::Gone && recordNumber >= 0) {
-            // Gone: the row leaves the record set. The post drops the edit
-            // (see TIBCustomDataSet::Post) through a snapshot that is
-            // already deleted.
-            const TIBRowSlot snapshot(ds.FOldBuffer.get());
-            snapshot.SetUpdateStatus(usDeleted);
-            snapshot.SetCachedUpdateStatus(cusUnmodified);
-            snapshot.SetRecordNumber(recordNumber);
-            ++ds.FDeletedRecords;
-        }
-        RaiseClientError(found == TStoredRow::Gone ? ceRowDeletedMeanwhile : ceRowChangedMeanwhile,
-                         {description, QStringLiteral("updated")});
-    }
-    TIBRowSlot(Buffer).SetUpdateStatus(usUnmodified);
-    TIBRowSlot(Buffer).SetCachedUpdateStatus(cusUnmodified);
-    ds.SetModified(false);
-    ds.WriteSlot(Buffer);
-    // The row is now as written: later OLD_ values come from it, not from
-    // the snapshot taken before the edit.
-    TIBRowSlot(ds.FOldBuffer.get()).SetRecordNumber(-1);
-    if ((ds.FForcedRefresh || ds.FNeedsRefresh) && (ds.FLiveMode & lmRefresh)) {
-        // The write went through; a failing refresh must not undo the post
-        // (the row would return to its old values on the next move).
-        try {
-            RefreshRow();
-        } catch (...) {
-            FRefreshError = std::current_exception();
+    // Only the update and the delete name a row that may have changed
+    // meanwhile; an insert (or anything else) that reports no row is
+    // complete as it is.
+    const bool namesARow = Statement == ds.FQModify || Statement == ds.FQDelete;
+    for (int attempt = 1;; ++attempt) {
+        if (Execute(Statement, Buffer) || !namesARow)
+            return TOutcome::Written;
+        switch (ReadAgain(Statement, Buffer, Description)) {
+        case TStoredRow::Gone:
+            return TOutcome::Gone;
+        case TStoredRow::Changed:
+            return TOutcome::Changed;
+        case TStoredRow::Unchanged:
+            // Stored again with the same values: the write goes to the new
+            // version. A row that keeps being stored again under the write
+            // is reported as changed after a few tries (it shows as stored).
+            if (attempt == kAttempts)
+                return TOutcome::Changed;
+            break;
         }
     }
+}
+
+bool TIBRowWriter::Execute(TIBSQL* Statement, TRecordBuffer Buffer)
+{
+    TIBCustomDataSet& ds = FDataSet;
+    BindParams(Statement, Buffer);
+    Statement->ExecQuery();
+    FGaveRowBack = false;
+    if (Statement->SQLType() == SQLExecProcedure && Statement->FieldCount() > 0) {
+        // The statement gave back what it stored, or nothing: no second call
+        // is needed to learn whether it found its row.
+        const bool found = FoundRow(Statement);
+        ds.FRowsAffected = found ? 1 : 0;
+        if (found) {
+            ds.LoadColumns(Statement, Buffer);
+            FGaveRowBack = true;
+        }
+        return found;
+    }
+    ds.FRowsAffected = Statement->RowsAffected();
+    return ds.FRowsAffected != 0;
+}
+
+bool TIBRowWriter::FoundRow(TIBSQL* Statement)
+{
+    TIBCustomDataSet& ds = FDataSet;
+    bool anyValue = false;
+    for (int i = 0; i < Statement->FieldCount(); ++i) {
+        TIBXSQLVAR* var = Statement->Fields(i);
+        // A row always has its identity: none given back means no row.
+        if (ds.FRowIdColumn >= 0 && ds.FQSelect->ColumnIndex(var->Name()) == ds.FRowIdColumn)
+            return !var->IsNull();
+        anyValue = anyValue || !var->IsNull();
+    }
+    // Every value given back may be null on a row that was found: its count says.
+    return anyValue || Statement->RowsAffected() > 0;
 }
 
 QString TIBRowWriter::BoundRowDescription(TIBSQL* Statement, bool OldValues)
@@ -110,14 +126,8 @@ void TIBRowWriter::BindParams(TIBSQL* Statement, TRecordBuffer Buffer)
         TRecordBuffer source = Buffer;
         if (from.Old) {
             if (!oldValues) {
-                const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
-                TRecordBuffer snapshot = FDataSet.FOldBuffer.get();
-                if (recordNumber >= 0 && recordNumber == TIBConstRowSlot(snapshot).RecordNumber()) {
-                    oldValues = snapshot;
-                } else {
-                    FDataSet.ReadOldValues(recordNumber, FOldValues.get());
-                    oldValues = FOldValues.get();
-                }
+                FDataSet.ReadOldValues(TIBConstRowSlot(Buffer).RecordNumber(), FOldValues.get());
+                oldValues = FOldValues.get();
             }
             source = oldValues;
         }
@@ -141,18 +151,16 @@ void TIBRowWriter::RefreshRow()
     // Loaded aside, so that a value that fails to convert leaves the row as written.
     TRecordBuffer stored = FStoredBuffer.get();
     std::memcpy(stored, row, static_cast<std::size_t>(FSlotSize));
-    if (ReadStoredRow(stored, nullptr)) {
+    if (ReadStoredRow(stored)) {
         std::memcpy(row, stored, static_cast<std::size_t>(FSlotSize));
         FDataSet.WriteSlot(row);
     }
 }
 
-bool TIBRowWriter::ReadStoredRow(TRecordBuffer Row, QString* Description)
+bool TIBRowWriter::ReadStoredRow(TRecordBuffer Row)
 {
     TIBSQL* refresh = FDataSet.FQRefresh;
     BindParams(refresh, Row);
-    if (Description)
-        *Description = BoundRowDescription(refresh, false);
     refresh->ExecQuery();
     bool found = false;
     try {
@@ -177,25 +185,31 @@ TIBRowWriter::TStoredRow TIBRowWriter::ReadAgain(TIBSQL* Statement, TRecordBuffe
     const bool deleting = Statement == ds.FQDelete;
     if (!(ds.FLiveMode & lmRefresh))
         RaiseClientError(deleting ? ceRowNotDeleted : ceRowNotUpdated, {BoundRowDescription(Statement, true)});
-    // The row as it was shown, read again by its key.
+    // The row as it was shown, read again by its identity.
+    const int recordNumber = TIBConstRowSlot(Buffer).RecordNumber();
+    TRecordBuffer shown = FShownBuffer.get();
+    ds.ReadOldValues(recordNumber, shown);
+    Description = ds.DescribeRow(shown);
     TRecordBuffer stored = FStoredBuffer.get();
-    ds.ReadOldValues(TIBConstRowSlot(Buffer).RecordNumber(), stored);
-    const TIBOwnedSlot shown = CopyOfSlot(stored, static_cast<std::size_t>(FSlotSize));
-    if (!ReadStoredRow(stored, &Description))
+    std::memcpy(stored, shown, static_cast<std::size_t>(FSlotSize));
+    if (!ReadStoredRow(stored))
         return TStoredRow::Gone;
-    if (deleting) {
-        // The row stays, now showing what the database holds.
-        std::memcpy(Buffer, stored, static_cast<std::size_t>(FSlotSize));
-    } else {
-        // What the operator typed stays pending over the stored values;
-        // every other column, and the old values a repeated post compares,
-        // become the stored ones.
-        for (int column = 0; column < static_cast<int>(ds.FCellKinds.size()); ++column)
-            if (SameCell(TIBConstRowSlot(Buffer), TIBConstRowSlot(shown.get()), column))
-                CopyCell(TIBRowSlot(Buffer), TIBConstRowSlot(stored), column);
-        std::memcpy(ds.FOldBuffer.get(), stored, static_cast<std::size_t>(FSlotSize));
-    }
+    const int columns = static_cast<int>(ds.FCellKinds.size());
+    bool sameValues = true;
+    for (int column = 0; column < columns && sameValues; ++column)
+        sameValues = column == ds.FRowVersionColumn || SameCell(TIBConstRowSlot(stored), TIBConstRowSlot(shown), column);
+    // Every copy of the row takes what is stored: the cache, the snapshot
+    // that later OLD_ values come from, and the buffer the views show. A
+    // pending edit keeps what it assigned (the cells that differ from the
+    // row as shown) over the stored values; anything else takes them all.
+    const bool pendingEdit = ds.State() == dsEdit;
+    for (int column = 0; column < columns; ++column)
+        if (!pendingEdit || SameCell(TIBConstRowSlot(Buffer), TIBConstRowSlot(shown), column))
+            CopyCell(TIBRowSlot(Buffer), TIBConstRowSlot(stored), column);
+    ds.TakeStoredSnapshot(recordNumber, stored);
     ds.WriteSlot(Buffer);
+    if (sameValues)
+        return TStoredRow::Unchanged;
     ds.DataEvent(deRecordChange, 0);
     return TStoredRow::Changed;
 }

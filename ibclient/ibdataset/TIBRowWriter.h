@@ -1,8 +1,18 @@
 // TIBRowWriter: the write-back of a TIBCustomDataSet. It binds a write
 // statement's parameters from a row slot (a parameter named after a select
 // column takes the row's value, OLD_name the row as it was before its edit),
-// executes the statement, reads a row again by its key with the refresh
-// statement, and says what a write that matched no row found there.
+// executes the statement, and learns what the database stored: a statement
+// that gives the row back (Firebird's "returning") says in the same call
+// whether it found its row and with which values, and those values become
+// the row's at once.
+//
+// An update or a delete that found nothing reads the row again by its
+// identity with the refresh statement. A row that still holds, value for
+// value, what the record set showed was only stored again by someone (its
+// version moved on): the write is tried again against the new version. A
+// row with other values is "changed", and every copy the record set keeps of
+// it takes the stored values, but for what a pending edit assigned; a row
+// that is not there any more is "gone".
 //
 // The record set owns its writer and keeps the protocol: which statement
 // posts, the row's states in the cache, and which error a caller sees. The
@@ -26,11 +36,12 @@ class TIBSQL;
 
 class TIBRowWriter {
 public:
-    // What a write that matched no row found when it read the row again.
-    enum class TStoredRow {
-        // The row is there with other values; the row in the cache now shows them.
+    // What became of a write.
+    enum class TOutcome {
+        Written,
+        // The row is there with other values; every copy of it now shows them.
         Changed,
-        // Nothing under the row's key: another user deleted it.
+        // Nothing under the row's identity: another user deleted it.
         Gone
     };
 
@@ -44,44 +55,56 @@ public:
     // Whether Statement writes Column of the select with the row's new value.
     bool Writes(TIBSQL* Statement, int Column);
 
-    // Binds Statement from Buffer, executes it and marks the row as written:
-    // unmodified, back in the cache, refreshed when the record set refreshes
-    // after a post. An update that changed no row raises why (see
-    // ReadAgain); a refresh that fails after the write is kept for
-    // TakeRefreshError, so that it does not undo the post.
-    void ExecuteWrite(TIBSQL* Statement, TRecordBuffer Buffer);
-    // Binds Statement from Buffer and executes it; answers the rows it affected.
-    int Execute(TIBSQL* Statement, TRecordBuffer Buffer);
-    // Reads the active row again by its key, when the refresh statement is usable.
+    // Writes Buffer with Statement: binds, executes and, for the modify and
+    // delete statements, makes sure the row written is the row as shown (see
+    // above). Written: what the statement gave back is in Buffer. Changed
+    // and Gone: Description names the row as it was shown. Raises
+    // ceRowNotUpdated or ceRowNotDeleted where there is no refresh statement
+    // to look with.
+    TOutcome Write(TIBSQL* Statement, TRecordBuffer Buffer, QString& Description);
+    // Binds Statement from Buffer and executes it; answers whether it found
+    // its row (a statement that reports no count: true). What a statement
+    // that gives the row back gave is loaded into Buffer.
+    bool Execute(TIBSQL* Statement, TRecordBuffer Buffer);
+    // Whether the last Execute loaded the row the statement gave back.
+    bool GaveRowBack() const { return FGaveRowBack; }
+    // Reads the active row again by its identity, when the refresh statement is usable.
     void RefreshRow();
-    // After a write of Buffer by Statement matched no row: reads the row, as
-    // it was shown, again by its key. Changed: a delete's row now shows the
-    // stored values; an edit's row keeps what was typed over them, and its
-    // old values become the stored ones. Description receives the key it
-    // looked for. Raises ceRowNotUpdated or ceRowNotDeleted where there is
-    // no refresh statement to look with.
-    TStoredRow ReadAgain(TIBSQL* Statement, TRecordBuffer Buffer, QString& Description);
 
-    // Forgets, or answers and forgets, the failure of the last refresh after a write.
+    // Keeps, forgets, or answers and forgets, the failure of a refresh after a write.
+    void KeepRefreshError(std::exception_ptr Error) { FRefreshError = std::move(Error); }
     void ClearRefreshError() { FRefreshError = nullptr; }
     std::exception_ptr TakeRefreshError() { return std::exchange(FRefreshError, nullptr); }
 
+    // How often a row whose version keeps moving on, with the values shown,
+    // is written again before it counts as changed.
+    static constexpr int kAttempts = 3;
+
 private:
+    enum class TStoredRow { Unchanged, Changed, Gone };
     void BindParams(TIBSQL* Statement, TRecordBuffer Buffer);
+    // Whether a statement that gives the row back found it: by the row's
+    // identity when it gives that, else by any value, else by its count.
+    bool FoundRow(TIBSQL* Statement);
+    // After a write of Buffer by Statement found no row: reads the row, as
+    // it was shown, again by its identity, and brings every copy of it up
+    // to date (see above). Description receives the row as shown.
+    TStoredRow ReadAgain(TIBSQL* Statement, TRecordBuffer Buffer, QString& Description);
+    // Reads the row in Row again by its identity with the refresh statement,
+    // into Row; false when the database holds it no more.
+    bool ReadStoredRow(TRecordBuffer Row);
     // "NAME = value, ..." of the statement's parameters as bound, the OLD_
-    // ones or the others: the row it looked for.
+    // ones or the others.
     QString BoundRowDescription(TIBSQL* Statement, bool OldValues);
-    // Reads the row in Row again by its key with the refresh statement, into
-    // Row; false when the database holds it no more. Description, when
-    // given, receives the key it looked for.
-    bool ReadStoredRow(TRecordBuffer Row, QString* Description);
 
     TIBCustomDataSet& FDataSet;
     TIBParamSources FParamSources;
     int FSlotSize = 0;
+    bool FGaveRowBack = false;
     // The old values of a row being bound, when they are not the edit snapshot.
     TIBOwnedSlot FOldValues;
-    // The row as read again by its key.
+    // The row as shown, and as read again by its identity.
+    TIBOwnedSlot FShownBuffer;
     TIBOwnedSlot FStoredBuffer;
     std::exception_ptr FRefreshError;
 };

@@ -653,6 +653,8 @@ int TIBSQL::RowsAffected()
     case SQLUpdate: wanted = isc_info_req_update_count; break;
     case SQLDelete: wanted = isc_info_req_delete_count; break;
     case SQLInsert: wanted = isc_info_req_insert_count; break;
+    // An update, delete or insert that gives values back: whichever it did.
+    case SQLExecProcedure: break;
     default: return -1;
     }
     // The counts follow as items of their own: tag, 2-byte length, value.
@@ -663,13 +665,20 @@ int TIBSQL::RowsAffected()
     if (!outer.Item(*FGDSLibrary, &tag, &length, &value))
         return -1;
     TInfoCursor counts{value, length};
+    int changed = -1;
     while (counts.Item(*FGDSLibrary, &tag, &length, &value)) {
         if (tag == isc_info_end)
             break;
-        if (tag == wanted && length > 0 && length <= 4)
-            return static_cast<int>(FGDSLibrary->isc_vax_integer(value, static_cast<short>(length)));
+        if (length <= 0 || length > 4)
+            continue;
+        const int count = static_cast<int>(FGDSLibrary->isc_vax_integer(value, static_cast<short>(length)));
+        if (tag == wanted)
+            return count;
+        if (wanted == 0
+            && (tag == isc_info_req_update_count || tag == isc_info_req_delete_count || tag == isc_info_req_insert_count))
+            changed = std::max(changed, 0) + count;
     }
-    return -1;
+    return changed;
 }
 
 QString TIBSQL::UniqueRelationName() const

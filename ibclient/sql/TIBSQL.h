@@ -94,7 +94,8 @@ public:
     void SetGoToFirstRecordOnExecute(bool Value) { FGoToFirstRecordOnExecute = Value; }
     TIBSQLTypes SQLType() const { return FSQLType; }
     isc_stmt_handle Handle() const { return FHandleCell ? *FHandleCell : 0; }
-    // Rows changed by the last update, delete or insert; -1 otherwise.
+    // Rows changed by the last update, delete or insert (also one that gives
+    // values back); -1 otherwise.
     int RowsAffected();
     QString UniqueRelationName() const;
     // The access plan; raises EIBPlanError when the server gives none.

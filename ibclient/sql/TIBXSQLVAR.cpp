@@ -176,6 +176,27 @@ TIBXSQLVAR::~TIBXSQLVAR() = default;
 
 const TCodePage& TIBXSQLVAR::Codec() const
 {
+    // Without a character set of its own the connection receives every
+    // column's bytes as stored: a UNICODE_FSS or UTF8 column's text is UTF-8
+    // whatever the connection's code page, and OCTETS (a row's identity
+    // among them) are bytes, kept one character each so that they go back
+    // to the server unchanged.
+    const int type = SQLType();
+    if (type == SQL_TEXT || type == SQL_VARYING) {
+        switch (FXSQLVAR->SqlSubtype() & 0xFF) {
+        case kCharSetOctets: {
+            static const TCodePage bytes(28591);
+            return bytes;
+        }
+        case kCharSetUnicodeFss:
+        case kCharSetUtf8: {
+            static const TCodePage utf8(65001);
+            return utf8;
+        }
+        default:
+            break;
+        }
+    }
     static const TCodePage systemDefault(0);
     TIBDatabase* database = FSQL->Database();
     return database && database->CharacterSetCodePage() != 0 ? database->Codec() : systemDefault;
@@ -189,7 +210,7 @@ int TIBXSQLVAR::Dialect() const
 int TIBXSQLVAR::CharSetSize() const
 {
     switch (FXSQLVAR->SqlSubtype() & 0xFF) {
-    case 3:
+    case kCharSetUnicodeFss:
         return FXSQLVAR->RelName().startsWith("RDB$") ? 1 : 3;
     case 5: case 6: case 8: case 44: case 56: case 57: case 64:
         return 2;
@@ -198,6 +219,15 @@ int TIBXSQLVAR::CharSetSize() const
     default:
         return 1;
     }
+}
+
+int TIBXSQLVAR::MaxChars() const
+{
+    // The engine counts a UNICODE_FSS column's length in bytes alone, so
+    // it holds as many characters as bytes when they are plain ASCII.
+    if ((FXSQLVAR->SqlSubtype() & 0xFF) == kCharSetUnicodeFss)
+        return FXSQLVAR->SqlLen();
+    return FXSQLVAR->SqlLen() / std::max(CharSetSize(), 1);
 }
 
 template <class Fn>
@@ -702,6 +732,16 @@ void TIBXSQLVAR::SetAsString(const QString& Value)
 {
     SetNotNull();
     if (FamilyOf(SQLType()) == TFamily::Text) {
+        // A UTF8 column counts its length in characters, up to four bytes
+        // each: a text with more characters than it holds is refused here,
+        // as one with more bytes than any column holds is below.
+        if ((FXSQLVAR->SqlSubtype() & 0xFF) == kCharSetUtf8 && FMaxLen > 0) {
+            qsizetype characters = 0;
+            for (const QChar c : Value)
+                characters += c.isLowSurrogate() ? 0 : 1;
+            if (characters > FMaxLen / 4)
+                RaiseClientError(ceStringTooLarge, {static_cast<int>(characters), FMaxLen / 4});
+        }
         // A path-sized text is encoded on the stack, without a byte array.
         const TCodePage& codec = Codec();
         QVarLengthArray<char, 512> bytes(Value.size());

@@ -4,7 +4,8 @@
 // write a value into every parameter entry that bears this entry's name,
 // choosing the wire type from the value and letting the server convert.
 //
-// Text in entries is 8-bit, converted with the connection's code page.
+// Text in entries is 8-bit, converted with the connection's code page, or
+// with the entry's own character set where that is UTF-8 or raw bytes.
 #pragma once
 
 #include "ibclient/base/TTimeStamp.h"
@@ -45,6 +46,13 @@ public:
     int MaxLen() const { return FMaxLen; }
     // Bytes per character of a text entry, from its character set.
     int CharSetSize() const;
+    // The most characters a text entry's value can hold.
+    int MaxChars() const;
+
+    // Character set numbers of the text entries read in a set of their own.
+    static constexpr int kCharSetOctets = 1;
+    static constexpr int kCharSetUnicodeFss = 3;
+    static constexpr int kCharSetUtf8 = 4;
 
     bool IsNull() const
     {

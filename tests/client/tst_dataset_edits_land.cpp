@@ -181,7 +181,7 @@ TEST(DataSetEditsLand, AnUpdateThatChangesNoRowFailsAndKeepsTheEdit)
     EXPECT_EQ(other.Path(1), QStringLiteral("scritto"));
 }
 
-TEST(DataSetEditsLand, ADeleteOfARowWhoseKeyAnotherUserChangedTakesTheStaleRowOut)
+TEST(DataSetEditsLand, ARowWhoseKeyAnotherUserChangedIsTheSameRowWithANewKey)
 {
     PatientDataSet p;
     p.Open();
@@ -191,16 +191,17 @@ TEST(DataSetEditsLand, ADeleteOfARowWhoseKeyAnotherUserChangedTakesTheStaleRowOu
         TOtherProgram other(p.path);
         other.Run(QStringLiteral("update IMMAGINI set AUTOID = 20 where AUTOID = 2"));
     }
-    const int before = ds.RecordCount();
-    // Under its old key the row is gone; the row under the new key stays.
+    // The row is found again by its identity: changed, not gone. It shows
+    // its new key, and a delete of what is now shown deletes it.
     const auto e = CaughtError<EIBClientError>([&] { ds.Delete(); });
-    EXPECT_EQ(e->Message(), QStringLiteral("The row with AUTOID = 2 was not deleted: another user has deleted it"));
-    EXPECT_EQ(Field(ds, "AUTOID")->AsInteger(), 3);
-    ds.Last();
-    EXPECT_EQ(ds.RecordCount(), before + 2); // rows 3 to 5 fetched, row 2 gone
+    EXPECT_EQ(e->Message(), QStringLiteral("The row with AUTOID = 2 was not deleted: another user has changed it. "
+                                           "The row now shows the values stored in the database"));
+    EXPECT_EQ(Field(ds, "AUTOID")->AsInteger(), 20);
+    ds.Delete();
     p.transaction->CommitRetaining();
     TOtherProgram other(p.path);
-    EXPECT_EQ(other.Path(20), QStringLiteral("+\\immagini\\2003\\p0002.jpg"));
+    EXPECT_EQ(other.Path(20), QStringLiteral("<no row>"));
+    EXPECT_EQ(other.Path(3), QStringLiteral("D:\\Archivio\\immagini\\2004\\r0003.jpg"));
 }
 
 TEST(DataSetEditsLand, ARefreshThatFailsAfterTheWriteLeavesTheWrittenRowInView)
@@ -397,3 +398,79 @@ TEST(DataSetEditsLand, ColumnsNamedOldOrNewAreWrittenAndUnsetParametersSendNull)
 }
 
 } // namespace
+
+namespace {
+
+// What a view with a given number of rows shows: AUTOID of each (0: none).
+QList<int> ViewKeys(TDataSet& ds, TDataLink& view)
+{
+    QList<int> keys;
+    const int active = view.ActiveRecord();
+    for (int i = 0; i < view.RecordCount(); ++i) {
+        view.SetActiveRecord(i);
+        keys.append(Field(ds, "AUTOID")->IsNull() ? 0 : Field(ds, "AUTOID")->AsInteger());
+    }
+    view.SetActiveRecord(active);
+    return keys;
+}
+
+} // namespace
+
+TEST(DataSetEditsLand, ARefusedNewRowLeavesNothingInTheViewAfterAResizeAMoveOrAReopen)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TIBDataSet&, TDataLink&)> after;
+    };
+    const std::vector<TCase> cases = {
+        {"grown, then cancelled", [](TIBDataSet& ds, TDataLink& view) { view.SetBufferCount(5); ds.Cancel(); }},
+        {"shrunk, then cancelled", [](TIBDataSet& ds, TDataLink& view) { view.SetBufferCount(2); ds.Cancel(); }},
+        {"cancelled, then grown", [](TIBDataSet& ds, TDataLink& view) { ds.Cancel(); view.SetBufferCount(5); }},
+        {"cancelled, then shrunk and grown",
+         [](TIBDataSet& ds, TDataLink& view) {
+             ds.Cancel();
+             view.SetBufferCount(1);
+             view.SetBufferCount(5);
+         }},
+        {"cancelled, moved and grown",
+         [](TIBDataSet& ds, TDataLink& view) {
+             ds.Cancel();
+             ds.Last();
+             ds.First();
+             view.SetBufferCount(5);
+         }},
+        {"grown, then reopened", [](TIBDataSet& ds, TDataLink& view) { view.SetBufferCount(5); ds.Close(); ds.Open(); }},
+    };
+    for (const bool append : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (append ? ", appended" : ", inserted"));
+            PatientDataSet p;
+            TDataSource source(nullptr);
+            source.SetDataSet(p.dataSet.get());
+            TDataLink view;
+            view.SetDataSource(&source);
+            view.SetBufferCount(3);
+            p.Open();
+            TIBDataSet& ds = *p.dataSet;
+            ds.Next();
+            if (append)
+                ds.Append();
+            else
+                ds.Insert();
+            Field(ds, "EXTFILE")->SetAsString(QStringLiteral("senza chiave"));
+            const auto e = CaughtError<EDatabaseError>([&] { ds.Post(); });
+            EXPECT_EQ(e->Message(), QStringLiteral("Field 'AUTOID' must have a value"));
+            c.after(ds, view);
+            ASSERT_EQ(ds.State(), dsBrowse);
+            const QList<int> shown = ViewKeys(ds, view);
+            EXPECT_FALSE(shown.contains(0)) << "a row without a key in view";
+            // The view shows stored rows in their order, each once.
+            QList<int> sorted = shown;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+            EXPECT_EQ(Walk(ds), (QList<int>{1, 2, 3, 4, 5}));
+            EXPECT_FALSE(ViewKeys(ds, view).contains(0));
+            view.SetDataSource(nullptr);
+        }
+    }
+}

@@ -111,7 +111,8 @@ TEST(DataSetReading, TextReadsAsStoredAndNullAsEmptyText)
     auto* c = dynamic_cast<TIBStringField*>(ds.FieldByName(QStringLiteral("C")));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->FixedChar());
-    EXPECT_EQ(c->AsString(), QStringLiteral("ab        "));
+    // A CHAR's padding is not part of its text; a VARCHAR's blanks are.
+    EXPECT_EQ(c->AsString(), QStringLiteral("ab"));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("V"))->AsString(), QStringLiteral("ab  "));
     ds.Next();
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("C"))->IsNull());

@@ -160,19 +160,39 @@ TEST_P(SharedDataSet, ADeleteOfARowDeletedMeanwhileTakesTheRowOutAndSaysWhy)
     EXPECT_EQ(ShownKeys(), (std::vector<int>{1, 2, 3, 5}));
 }
 
-TEST_P(SharedDataSet, AStaleRowWhoseKeyANewRowTookDoesNotReachTheNewRow)
+TEST_P(SharedDataSet, AStaleRowWhoseKeyANewRowTookIsGoneAndTheNewRowIsLeftAlone)
 {
+    // The row read is found again by its own identity, not by its key: the
+    // new row under the same key is another row.
+    for (const bool deleting : {true, false}) {
+        SCOPED_TRACE(deleting ? "delete" : "edit");
+        const int key = deleting ? 3 : 4;
+        const QString newPath = QStringLiteral("nuova\\r%1.jpg").arg(key);
+        ds().Last();
+        GoTo(key);
+        const int before = ds().RecordCount();
+        other->Run(QStringLiteral("delete from IMMAGINI where AUTOID = %1").arg(key));
+        other->Run(QStringLiteral("insert into IMMAGINI (AUTOID, EXTFILE) values (%1, '%2')").arg(key).arg(newPath));
+        std::shared_ptr<EIBClientError> e;
+        if (deleting) {
+            e = CaughtError<EIBClientError>([&] { ds().Delete(); });
+        } else {
+            ds().Edit();
+            ds().FieldByName(QStringLiteral("EXTFILE"))->SetAsString(QStringLiteral("mio"));
+            e = CaughtError<EIBClientError>([&] { ds().Post(); });
+        }
+        EXPECT_EQ(e->SQLCode(), ceRowDeletedMeanwhile) << e->Message().toStdString();
+        EXPECT_EQ(ds().State(), dsBrowse);
+        EXPECT_EQ(other->Path(key), newPath);
+        EXPECT_EQ(ds().RecordCount(), before - 1);
+        EXPECT_NE(ShownKeys(), std::vector<int>{}) << "the other rows stay";
+    }
+    // Opened again, the record set reads the new rows.
+    ds().Close();
+    ds().Open();
     GoTo(3);
-    other->Run(QStringLiteral("delete from IMMAGINI where AUTOID = 3"));
-    other->Run(QStringLiteral("insert into IMMAGINI (AUTOID, EXTFILE) values (3, 'nuova\\r0003.jpg')"));
-    // Neither a delete nor an edit of the stale row touches the new one.
-    EXPECT_EQ(CaughtError<EIBClientError>([&] { ds().Delete(); })->SQLCode(), ceRowChangedMeanwhile);
-    EXPECT_EQ(other->Path(3), QStringLiteral("nuova\\r0003.jpg"));
-    EXPECT_EQ(Shown("EXTFILE"), QStringLiteral("nuova\\r0003.jpg"));
+    EXPECT_EQ(Shown("EXTFILE"), QStringLiteral("nuova\\r3.jpg"));
     EXPECT_EQ(Shown("CODICE_CLIENTE"), QString()); // the new row has none
-    GoTo(1);
-    GoTo(3);
-    EXPECT_EQ(Shown("EXTFILE"), QStringLiteral("nuova\\r0003.jpg"));
 }
 
 TEST_P(SharedDataSet, ARowLockedByTheOtherProgramRefusesThePostAndIsWrittenOnceReleased)

@@ -41,7 +41,11 @@ TEST(DataSetWriting, AnUnchangedEditStillRunsTheUpdate)
     TClientCalls calls;
     p.dataSet->Edit();
     p.dataSet->Post();
-    EXPECT_EQ(calls.Count("isc_dsql_execute"), 1);
+    // One call writes the row and tells whether it found it, one commits.
+    EXPECT_EQ(calls.Count("isc_dsql_execute2"), 1);
+    EXPECT_EQ(calls.Count("isc_dsql_execute"), 0);
+    EXPECT_EQ(calls.Count("isc_dsql_sql_info"), 0);
+    EXPECT_EQ(calls.Count("isc_commit_retaining"), 1);
     EXPECT_EQ(p.dataSet->RowsAffected(), 1);
 }
 
@@ -80,7 +84,7 @@ TEST(DataSetWriting, ARequiredPathLeftEmptyFailsBeforeAnyStatementRuns)
     EXPECT_EQ(ds.State(), dsEdit);
 }
 
-TEST(DataSetWriting, ADefaultValuedColumnMakesEveryPostRefreshItsRow)
+TEST(DataSetWriting, ADefaultValuedColumnNeedsNoRefreshWhenTheWriteGivesTheRowBack)
 {
     PatientDataSet p({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_required.sql")});
     p.Open();
@@ -89,16 +93,30 @@ TEST(DataSetWriting, ADefaultValuedColumnMakesEveryPostRefreshItsRow)
     ds.Edit();
     Extfile(ds)->SetAsString(QStringLiteral("+\\immagini\\c.jpg"));
     ds.Post();
-    EXPECT_EQ(calls.Count("isc_dsql_execute"), 1);
-    EXPECT_EQ(calls.Count("isc_dsql_execute2"), 1); // the refresh statement
+    EXPECT_EQ(calls.Count("isc_dsql_execute2"), 1); // the update, giving the row back
+    EXPECT_EQ(calls.Count("isc_dsql_fetch"), 0);     // no refresh statement
     EXPECT_EQ(Extfile(ds)->AsString(), QStringLiteral("+\\immagini\\c.jpg"));
 
-    // Without such a column (the patient database) no post refreshes.
+    // An update that gives nothing back is followed by the refresh.
+    ds.Close();
+    ds.SetModifySQL({QStringLiteral("update IMMAGINI set EXTFILE = :EXTFILE where RDB$DB_KEY = :OLD_DB_KEY")});
+    ds.Open();
+    TClientCalls refreshed;
+    ds.Edit();
+    Extfile(ds)->SetAsString(QStringLiteral("+\\immagini\\d.jpg"));
+    ds.Post();
+    EXPECT_EQ(refreshed.Count("isc_dsql_execute"), 1);
+    EXPECT_EQ(refreshed.Count("isc_dsql_execute2"), 1); // the refresh statement
+    EXPECT_EQ(Extfile(ds)->AsString(), QStringLiteral("+\\immagini\\d.jpg"));
+
+    // Without such a column (the patient database) no such update refreshes.
     PatientDataSet plain;
+    plain.dataSet->SetModifySQL({QStringLiteral("update IMMAGINI set EXTFILE = :EXTFILE where RDB$DB_KEY = :OLD_DB_KEY")});
     plain.Open();
     TClientCalls plainCalls;
     plain.dataSet->Edit();
     plain.dataSet->Post();
+    EXPECT_EQ(plainCalls.Count("isc_dsql_execute"), 1);
     EXPECT_EQ(plainCalls.Count("isc_dsql_execute2"), 0);
 }
 

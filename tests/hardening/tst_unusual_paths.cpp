@@ -46,7 +46,8 @@ public:
     ~TUpdateCounter() override { SetClientCallObserver(nullptr); }
     bool BeforeCall(const char* name, ISC_STATUS*) override
     {
-        updates += std::strcmp(name, "isc_dsql_execute") == 0 ? 1 : 0;
+        // Every posted row is committed at once.
+        updates += std::strcmp(name, "isc_commit_retaining") == 0 ? 1 : 0;
         return false;
     }
     int updates = 0;

@@ -299,6 +299,16 @@ void RawStatement::Execute()
                   "isc_dsql_execute");
 }
 
+bool RawStatement::ExecuteReturning()
+{
+    FStatus.Check(RawApi::Get().dsql_execute2(&FStatus, FTransaction, FHandle.get(), kRawDialect,
+                                              FParams ? FParams->Get() : nullptr, FColumns->Get()),
+                  "isc_dsql_execute2");
+    if (FColumns->Count() < 1)
+        throw std::runtime_error("the statement answers no value");
+    return *FColumns->Var(0).sqlind != -1;
+}
+
 int RawStatement::RowsUpdated()
 {
     const RawApi& api = RawApi::Get();

@@ -164,6 +164,12 @@ public:
     void CloseCursor();
     // Any other statement: one execution with the parameter area.
     void Execute();
+    // A statement that answers one row (an update ... returning): one
+    // execution with isc_dsql_execute2 that fills Columns(). Answers whether
+    // a row matched: when none did the call succeeds and the first output
+    // entry comes back null, so that entry must be one a matched row never
+    // leaves null.
+    bool ExecuteReturning();
     // The changed-row count of the last update, asked with isc_info_sql_records.
     int RowsUpdated();
 

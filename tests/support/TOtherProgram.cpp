@@ -7,9 +7,19 @@
 
 namespace {
 
+// Text bytes of a column in its own character set: UTF-8 for UTF8 and
+// UNICODE_FSS, code page 1252 for the rest (NONE, WIN1252).
+QString Decoded(const XSQLVAR& var, const char* bytes, int length)
+{
+    const int charSet = var.sqlsubtype & 0xFF;
+    if (charSet == 3 || charSet == 4)
+        return QString::fromUtf8(bytes, length);
+    return RawText::FromCp1252(bytes, length);
+}
+
 // A result entry as text, for the column types the tests read back: integers
-// of every width (scale 0), CHAR, VARCHAR and blobs in code page 1252, and
-// booleans as the record set shows them.
+// of every width (scale 0), CHAR and VARCHAR in their character set, blobs
+// in code page 1252, and booleans as the record set shows them.
 QString Text(const XSQLVAR& var, RawAttachment& database, RawTransaction& transaction)
 {
     if (RawValue::IsNull(var))
@@ -28,11 +38,11 @@ QString Text(const XSQLVAR& var, RawAttachment& database, RawTransaction& transa
         return QString::number(value);
     }
     case SQL_TEXT:
-        return RawText::FromCp1252(var.sqldata, var.sqllen);
+        return Decoded(var, var.sqldata, var.sqllen);
     case SQL_VARYING: {
         int length = 0;
         const char* bytes = RawValue::VaryingBytes(var, &length);
-        return RawText::FromCp1252(bytes, length);
+        return Decoded(var, bytes, length);
     }
     case SQL_BLOB: {
         ISC_QUAD id;
@@ -61,6 +71,34 @@ void TOtherProgram::Run(const QString& Sql)
     RawStatement statement(FDatabase, transaction, Sql.toLatin1());
     statement.Execute();
     transaction.Commit();
+}
+
+void TOtherProgram::RunUtf8(const QString& Sql)
+{
+    RawTransaction transaction(FDatabase);
+    RawStatement statement(FDatabase, transaction, Sql.toUtf8());
+    statement.Execute();
+    transaction.Commit();
+}
+
+std::vector<QStringList> TOtherProgram::Table(const QString& Sql)
+{
+    RawTransaction transaction(FDatabase);
+    std::vector<QStringList> rows;
+    {
+        RawStatement select(FDatabase, transaction, Sql.toLatin1());
+        select.Open();
+        RawSQLDA& columns = select.Columns();
+        while (select.Fetch()) {
+            QStringList row;
+            for (int i = 0; i < columns.Count(); ++i)
+                row.append(Text(columns.Var(i), FDatabase, transaction));
+            rows.push_back(row);
+        }
+        select.CloseCursor();
+    }
+    transaction.Commit();
+    return rows;
 }
 
 void TOtherProgram::RunHeld(const QString& Sql)

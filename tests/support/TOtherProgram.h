@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class TOtherProgram {
 public:
@@ -24,8 +25,12 @@ public:
     TOtherProgram(const TOtherProgram&) = delete;
     TOtherProgram& operator=(const TOtherProgram&) = delete;
 
-    // One statement in a transaction of its own, committed.
+    // One statement in a transaction of its own, committed. Its text goes
+    // as Latin-1 bytes (code page 1252 for the characters the tests use).
     void Run(const QString& Sql);
+    // The same with the text as UTF-8 bytes, for literals introduced by
+    // _UTF8 that go to UTF8 or UNICODE_FSS columns.
+    void RunUtf8(const QString& Sql);
     // One statement in the held transaction (started when none is), which
     // stays open: the rows it wrote stay locked until CommitHeld or RollbackHeld.
     void RunHeld(const QString& Sql);
@@ -37,6 +42,9 @@ public:
     // of every row as text ("<null>" for null), nothing for a statement
     // without rows.
     QStringList Column(const QString& Sql);
+
+    // Every column of every row a select answers, as text ("<null>" for null).
+    std::vector<QStringList> Table(const QString& Sql);
 
     // A stored row's columns as the record set shows them; "<null>" for null.
     struct TRow {

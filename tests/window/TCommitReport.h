@@ -1,7 +1,7 @@
 // For the helper processes that a test watches from outside: writes
 // "committed N" on standard output, flushed at once, before each update of a
-// rewrite, N being the rows committed so far; so the test knows how far the
-// walk had got when it stopped the process.
+// rewrite (and each select), N being the rows committed so far; so the test
+// knows how far the walk had got when it stopped the process.
 #pragma once
 
 #include "ibclient/binding/IGDSLibrary.h"
@@ -20,7 +20,7 @@ public:
     {
         if (std::strcmp(name, "isc_commit_retaining") == 0) {
             ++FCommits;
-        } else if (std::strcmp(name, "isc_dsql_execute") == 0) {
+        } else if (std::strcmp(name, "isc_dsql_execute2") == 0) {
             std::printf("committed %d\n", FCommits);
             std::fflush(stdout);
         }

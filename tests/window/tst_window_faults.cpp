@@ -25,9 +25,9 @@ TEST_F(WindowTest, TheServerKilledDuringARewrite)
 
     std::vector<TShownBox> shown;
     {
-        // The server goes away just before the fourth update.
+        // The server goes away just before the fourth row is committed.
         TClientCalls calls;
-        calls.Before("isc_dsql_execute", 4, [&] { server.Kill(); });
+        calls.Before("isc_commit_retaining", 4, [&] { server.Kill(); });
         shown = Press(form->Button2);
     }
     ASSERT_EQ(shown.size(), 2u);

@@ -251,4 +251,119 @@ TEST_F(WindowShared, ARefusedNewRowDoesNotHangTheNextOpen)
     }
 }
 
+// After a refusal the row shows what is stored, and the operator's next
+// save or delete acts on that, also when an edit was begun and given up
+// before the other program's change.
+TEST_F(WindowShared, AfterARefusalTheNextSaveOrDeleteActsOnWhatTheRowNowShows)
+{
+    struct TCase {
+        const char* name;
+        bool deleting;
+    };
+    const TCase cases[] = {{"two deletes", true}, {"two saves", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenRewriteRows(QStringLiteral("Refused%1.fdb").arg(&c - cases));
+        form->DBGrid1->setFocus();
+        // An edit begun and given up: a character typed, Esc, Esc.
+        TypePath(QStringLiteral("x"));
+        GridKey(Qt::Key_Escape);
+        GridKey(Qt::Key_Escape);
+        ASSERT_EQ(DataSet().State(), dsBrowse);
+        other->Run(QStringLiteral("update IMMAGINI set NUMERO_CARTELLA = 77 where AUTOID = 1"));
+        std::vector<TShownBox> shown;
+        if (c.deleting) {
+            shown = GridKey(Qt::Key_Delete, Qt::ControlModifier);
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[1].text, QStringLiteral("The row with AUTOID = 1 was not deleted: another user has changed it. "
+                                                    "The row now shows the values stored in the database."));
+        } else {
+            TypePath(QStringLiteral("mio.jpg"));
+            shown = GridKey(Qt::Key_Down);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, QStringLiteral("The row with AUTOID = 1 was not updated: another user has changed it. "
+                                                    "The row now shows the values stored in the database."));
+        }
+        EXPECT_EQ(DataSet().FieldByName(QStringLiteral("NUMERO_CARTELLA"))->AsInteger(), 77);
+        if (c.deleting) {
+            shown = GridKey(Qt::Key_Delete, Qt::ControlModifier);
+            ASSERT_EQ(shown.size(), 1u) << "only the confirmation";
+            form->IBTransaction1->CommitRetaining(); // a delete is committed with the next commit
+            EXPECT_EQ(other->Path(1), QStringLiteral("<no row>"));
+            EXPECT_EQ(GridPath(1), QStringLiteral("<not shown>"));
+        } else {
+            EXPECT_TRUE(GridKey(Qt::Key_Down).empty());
+            EXPECT_EQ(other->Path(1), QStringLiteral("mio.jpg"));
+            EXPECT_EQ(GridPath(1), QStringLiteral("mio.jpg"));
+        }
+        other.reset();
+        form->IBDatabase1->SetConnected(false);
+    }
+}
+
+// The path a stopped walk left pending was worked out from the row as read:
+// when a click elsewhere tries to save it and the row has changed since,
+// the path is given up, the row shows what is stored, and the next click
+// writes nothing.
+TEST_F(WindowShared, AWalksPendingPathIsNeverSavedOverANewerValue)
+{
+    OpenRewriteRows();
+    other->RunHeld(QStringLiteral("update IMMAGINI set CODICE_CLIENTE = 9 where AUTOID = 2"));
+    const auto stopped = Press(form->Button2);
+    ASSERT_EQ(stopped.size(), 2u);
+    EXPECT_TRUE(stopped[1].text.startsWith(QStringLiteral("deadlock"))) << stopped[1].text.toStdString();
+    ASSERT_EQ(DataSet().State(), dsEdit);
+    EXPECT_EQ(GridPath(2), QStringLiteral(":immagini:a\\:immagini:b.jpg")); // the walk's path, pending
+    other->CommitHeld();
+    other->Run(QStringLiteral("update IMMAGINI set EXTFILE = '+\\immagini\\piu_nuovo.jpg' where AUTOID = 2"));
+    const auto refused = GridKey(Qt::Key_Down);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text, QStringLiteral("The row with AUTOID = 2 was not updated: another user has changed it. "
+                                              "The row now shows the values stored in the database."));
+    EXPECT_EQ(DataSet().State(), dsBrowse);
+    EXPECT_EQ(GridPath(2), QStringLiteral("+\\immagini\\piu_nuovo.jpg"));
+    EXPECT_TRUE(GridKey(Qt::Key_Down).empty());
+    EXPECT_TRUE(GridKey(Qt::Key_Up).empty());
+    EXPECT_EQ(other->Path(2), QStringLiteral("+\\immagini\\piu_nuovo.jpg"));
+}
+
+// A new row refused for want of its key, then the grid resized: the new row
+// stays once where it was while it is pending, and leaves no trace once
+// given up.
+TEST_F(WindowShared, ARefusedNewRowLeavesNoGhostWhenTheGridIsResized)
+{
+    OpenRewriteRows();
+    form->DBGrid1->setFocus();
+    QTest::keyClick(form->DBGrid1, Qt::Key_Down);
+    QTest::keyClick(form->DBGrid1, Qt::Key_Insert);
+    TypePath(QStringLiteral("senza chiave.jpg"));
+    ASSERT_EQ(GridKey(Qt::Key_Down).size(), 1u);
+    const QSize size = form->DBGrid1->size();
+    auto keyless = [this] {
+        int rows = 0;
+        for (const auto& [key, shown] : GridRows())
+            rows += shown == QLatin1String("senza chiave.jpg") ? 1 : 0;
+        return rows;
+    };
+    form->DBGrid1->resize(size.width(), size.height() / 2);
+    QApplication::processEvents();
+    EXPECT_EQ(keyless(), 1);
+    form->DBGrid1->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(keyless(), 1);
+    GridKey(Qt::Key_Escape);
+    GridKey(Qt::Key_Escape);
+    EXPECT_EQ(DataSet().State(), dsBrowse);
+    for (const int height : {size.height() / 2, size.height(), size.height() * 2}) {
+        form->DBGrid1->resize(size.width(), height);
+        QApplication::processEvents();
+        EXPECT_EQ(keyless(), 0) << "height " << height;
+        EXPECT_FALSE(DataSet().FieldByName(QStringLiteral("AUTOID"))->IsNull());
+    }
+    GridKey(Qt::Key_Down);
+    GridKey(Qt::Key_Up);
+    EXPECT_EQ(keyless(), 0);
+    EXPECT_EQ(other->Paths().size(), 8u);
+}
+
 } // namespace
