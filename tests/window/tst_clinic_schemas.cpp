@@ -88,8 +88,6 @@ struct TVariant {
     const char* newKey;
 };
 
-const char* const kUniqueKeys[5] = {"1", "2", "3", "4", "5"};
-
 const TVariant kVariants[] = {
     {"a primary key on AUTOID",
      "CREATE TABLE IMMAGINI (TAG INTEGER, CODICE_CLIENTE INTEGER, NUMERO_CARTELLA INTEGER,"
