@@ -18,8 +18,9 @@
 // any key or index, are written like any other.
 //
 // The update and the insert give back what the database stored (the values
-// triggers, generators and defaults set, and the new version) in the same
-// call, and the delete says whether it found its row: one round trip a write.
+// triggers, generators and defaults set, the new version, and a new row's
+// identity; an update leaves the identity as it is) in the same call, and the
+// delete says whether it found its row: one round trip a write.
 #pragma once
 
 #include <QStringList>
@@ -36,7 +37,7 @@ inline const QStringList kModify = {
     QStringLiteral("where"),
     QStringLiteral("  RDB$DB_KEY = :OLD_DB_KEY and"),
     QStringLiteral("  RDB$RECORD_VERSION = :OLD_RDB$RECORD_VERSION"),
-    QStringLiteral("returning CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, RDB$DB_KEY, RDB$RECORD_VERSION")};
+    QStringLiteral("returning CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE, RDB$RECORD_VERSION")};
 
 inline const QStringList kInsert = {
     QStringLiteral("insert into IMMAGINI"),

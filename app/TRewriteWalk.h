@@ -15,10 +15,18 @@
 // row) that is refused because another program changed the row drops it
 // too: unlike what the operator typed, it was never meant for the values
 // now stored.
+//
+// Through a server every changed row would wait for the network twice. There
+// the walk hands the rows the rule changes to a TIBBatchWriter, which writes
+// many in one call, each still committed on its own before the next; a row
+// the call could not write (changed or deleted meanwhile, locked) is written
+// on its own as above, and the walk goes on after it. The rows are looked
+// at, decided and reported in the same order either way.
 #pragma once
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -26,6 +34,7 @@
 class Exception;
 class TDataSet;
 class TField;
+class TIBBatchWriter;
 
 class TRewriteWalk {
 public:
@@ -49,8 +58,17 @@ public:
     static constexpr int kMaxAttempts = 5;
 
 private:
+    // Rows looked at before the walk reports them, at most, when none is
+    // written: a stop is heard within a few milliseconds of rows.
+    static constexpr std::size_t kLookedPerCall = 256;
+
     enum class TOutcome { Left, Rewritten, Gone };
     TOutcome RewriteRow(TDataSet& DataSet, TField& Path, const TRule& NewPath);
+    // Whether the cursor already stands on the row to look at next, after a
+    // row at RecNo with Outcome.
+    static bool NextAfter(TDataSet& DataSet, TOutcome Outcome, int RecNo);
+    bool RunInBatches(TDataSet& DataSet, TField& Path, const TRule& NewPath, const TRowDone& RowDone,
+                      TIBBatchWriter& Batch);
     // Drops the path a failed walk left pending, when it is still pending.
     void DropLeftover(TDataSet& DataSet);
     // Whether DataSet stands in edit state on the row a failed walk left,

@@ -21,12 +21,16 @@ QByteArray SelectText()
     return ImageStatements::kSelect.join(QStringLiteral("\r\n")).toLatin1();
 }
 
-// The update a careful programmer writes for the same guarantee the record
-// set gives: the row addressed by its identity, written only while it is the
-// version read.
+// The update a careful programmer writes with the client calls alone: the
+// row found by its key, and written only while every column the select
+// reads still holds what was read.
 QByteArray ModifyTextWithMarkers()
 {
-    return "update IMMAGINI set EXTFILE = ?\r\nwhere RDB$DB_KEY = ? and RDB$RECORD_VERSION = ?\r\n";
+    return "update IMMAGINI\r\nset\r\n  EXTFILE = ?\r\nwhere\r\n"
+           "  AUTOID is not distinct from ? and\r\n"
+           "  CODICE_CLIENTE is not distinct from ? and\r\n"
+           "  NUMERO_CARTELLA is not distinct from ? and\r\n"
+           "  EXTFILE is not distinct from ?\r\n";
 }
 
 QByteArray ModifyReturningTextWithMarkers()
@@ -48,13 +52,15 @@ void CheckForcedWrites(const QString& databaseName, bool expected)
 
 namespace {
 
-// A value copied as the select gave it (the row's identity and version).
-void SetSame(XSQLVAR& param, const XSQLVAR& column)
+void SetLong(XSQLVAR& param, const XSQLVAR& column)
 {
-    if (param.sqllen != column.sqllen)
-        throw std::runtime_error("a parameter of another size than its column");
-    std::memcpy(param.sqldata, column.sqldata, std::size_t(column.sqllen));
+    if (RawValue::IsNull(column)) {
+        *param.sqlind = -1;
+        return;
+    }
     *param.sqlind = 0;
+    const std::int32_t value = RawValue::Long(column);
+    std::memcpy(param.sqldata, &value, sizeof value);
 }
 
 void SetVarying(XSQLVAR& param, const char* bytes, int length)
@@ -90,8 +96,10 @@ int RewriteWalk(RawStatement& select, RawStatement& update, RawTransaction& tran
         QByteArray replaced = bytes;
         replaced.replace(search, replacement);
         SetVarying(newPath, replaced.constData(), int(replaced.size()));
-        SetSame(params.Var(1), row.Var(4)); // RDB$DB_KEY
-        SetSame(params.Var(2), row.Var(5)); // RDB$RECORD_VERSION
+        SetLong(params.Var(1), row.Var(2)); // OLD_AUTOID
+        SetLong(params.Var(2), row.Var(0)); // OLD_CODICE_CLIENTE
+        SetLong(params.Var(3), row.Var(1)); // OLD_NUMERO_CARTELLA
+        SetVarying(params.Var(4), path, length); // OLD_EXTFILE
         post();
         transaction.CommitRetaining();
         ++changed;
@@ -163,8 +171,8 @@ int TimedWalk(const QString& databaseName, Bench::TSamples& times,
     RawTransaction tr(db);
     RawStatement select(db, tr, SelectText());
     RawStatement update(db, tr, modifyText);
-    if (!update.Params() || update.Params()->Count() != 3)
-        throw std::runtime_error("the modify statement does not have three parameters");
+    if (!update.Params() || update.Params()->Count() != 5)
+        throw std::runtime_error("the modify statement does not have five parameters");
     select.Open();
     times.Start();
     const int changed = walk(select, update, tr);

@@ -1,8 +1,8 @@
 // The raw loops of the path rewrite, shared by the benchmarks of the record
-// set and of the window: the program's select, an update that addresses the
-// row by its identity and version as the record set's does, and the walk done
-// with the client calls alone (fetch, the prepared update with its three
-// parameters, the changed-row count, commit-retaining);
+// set and of the window: the program's select, an update that finds the row
+// by its key and compares every column read, and the walk done with the
+// client calls alone (fetch, the prepared update with its five parameters,
+// the changed-row count, commit-retaining);
 // beside it the least a walk can do through a server, where the update
 // answers itself whether it matched. And where the walks run: the embedded
 // engine, or a loopback server reached through a round-trip link.
@@ -30,8 +30,8 @@ namespace RawWalk {
 inline const QString kSearch = QStringLiteral("+\\immagini\\");
 inline const QString kReplacement = QStringLiteral(":immagini:");
 
-// The program's select, and the update with "?" markers (new path, the
-// row's identity, its version).
+// The program's select, and the update with "?" markers (the new path, then
+// AUTOID, CODICE_CLIENTE, NUMERO_CARTELLA and EXTFILE as read).
 QByteArray SelectText();
 QByteArray ModifyTextWithMarkers();
 // The same update answering the row's RDB$DB_KEY, which no stored row lacks:

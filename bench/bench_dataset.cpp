@@ -20,7 +20,12 @@
 //      the link for MS milliseconds each way (200 rows unless --walk-rows
 //      says).
 //
-//   bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] [--runs N]
+//   d. the same walk of the record set over 200,000 rows, once with the
+//      table's primary key on AUTOID and once on a copy without any key or
+//      index: a row is written by its identity, so the walk costs the same
+//      per row either way.
+//
+//   bench_dataset [--part a|b|c|d|all] [--forced-writes off|on|both] [--runs N]
 //                 [--small-rows N] [--big-rows N] [--walk-rows N] [--server]
 //                 [--latency MS]
 #include "app/ImageStatements.h"
@@ -34,9 +39,11 @@
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBTransaction.h"
+#include "tests/support/FixtureDatabase.h"
 #include "tests/support/PatientDataSet.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +60,8 @@ constexpr double kLastGoal = 0.8;   // rows per second of Last / of the raw fetc
 constexpr double kMemoryGoal = 1.1; // peak memory per cached row / slot size
 constexpr double kWalkGoal = 1.10;  // walk time / raw walk time
 constexpr double kServerWalkGoal = 1.05; // the same through the loopback server
+constexpr double kNoIndexGoal = 1.05;     // walk without any index / walk with the primary key
+constexpr int kNoIndexRows = 200000;
 
 struct TOptions : Bench::TCommonOptions {
     int runs = 0; // 0: each part's own default
@@ -381,6 +390,59 @@ void PartWalk(const TOptions& o, bool fw)
                           changed);
 }
 
+// ---- d. the walk on a table without any key or index -------------------------
+
+// The record set's walk over a copy of `cached`, timed; `prepare` runs on the
+// copy first.
+int TimedOursWalk(const QString& cached, const QString& folder, const QString& name, Bench::TSamples& times,
+                  const QString& prepare)
+{
+    const QString path = Bench::WorkCopy(cached, folder, name);
+    if (!prepare.isEmpty())
+        FixtureDatabase::RunIsql(path, prepare);
+    PatientDataSet program;
+    program.database->SetDatabaseName(path);
+    program.Open();
+    times.Start();
+    const int changed = MeasuredWalkOurs(*program.dataSet);
+    times.Stop();
+    program.dataSet->Close();
+    program.transaction->Commit();
+    program.database->SetConnected(false);
+    return changed;
+}
+
+void PartNoIndex(const TOptions& o, bool fw)
+{
+    const int runs = o.runs > 0 ? o.runs : 3;
+    const int rows = o.walkRows > 0 ? o.walkRows : kNoIndexRows;
+    const QString cached = Bench::ImmaginiDatabase(rows, fw);
+    Bench::TSamples keyed, plain;
+    int changed = 0;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir dir;
+        auto withKey = [&] { changed = TimedOursWalk(cached, dir.path(), QStringLiteral("keyed.fdb"), keyed, {}); };
+        auto withoutKey = [&] {
+            TimedOursWalk(cached, dir.path(), QStringLiteral("plain.fdb"), plain,
+                          QStringLiteral("ALTER TABLE IMMAGINI DROP CONSTRAINT PK_IMMAGINI;"));
+        };
+        RawWalk::InTurns(run, {withKey, withoutKey});
+    }
+    const double ratio = plain.WallMedian() / keyed.WallMedian();
+    std::printf("\nd. the record set's walk over %d rows, %d changed, with and without any key or index on IMMAGINI;\n"
+                "   embedded engine, forced writes %s, median of %d runs\n",
+                rows, changed, Bench::OnOff(fw), runs);
+    Bench::Table table({QStringLiteral("table"), QStringLiteral("wall ms"), QStringLiteral("us per changed row"),
+                        QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("verdict")});
+    table.AddRow({QStringLiteral("primary key on AUTOID"), Bench::Ms(keyed.WallMedian()),
+                  QString::number(keyed.WallMedian() * 1000 / changed, 'f', 1), QStringLiteral("1.000"), QString(),
+                  QString()});
+    table.AddRow({QStringLiteral("no key, no index"), Bench::Ms(plain.WallMedian()),
+                  QString::number(plain.WallMedian() * 1000 / changed, 'f', 1), Bench::Ratio(ratio),
+                  QStringLiteral("<= %1").arg(kNoIndexGoal), Bench::Verdict(ratio <= kNoIndexGoal)});
+    table.Print();
+}
+
 TOptions ParseOptions(const QStringList& args)
 {
     TOptions o;
@@ -404,7 +466,7 @@ TOptions ParseOptions(const QStringList& args)
             if (o.walkRows < 1)
                 throw std::runtime_error("too few rows");
         } else {
-            throw std::runtime_error("usage: bench_dataset [--part a|b|c|all] [--forced-writes off|on|both] "
+            throw std::runtime_error("usage: bench_dataset [--part a|b|c|d|all] [--forced-writes off|on|both] "
                                      "[--runs N] [--small-rows N] [--big-rows N] [--walk-rows N] [--server] "
                                      "[--latency MS]");
         }
@@ -430,6 +492,8 @@ int main(int argc, char** argv)
                 PartLast(o, fw);
             if (all || o.part == QLatin1String("c"))
                 PartWalk(o, fw);
+            if (all || o.part == QLatin1String("d"))
+                PartNoIndex(o, fw);
         }
         return 0;
     } catch (const std::exception& e) {

@@ -813,3 +813,62 @@ QString TIBCustomDataSet::DescribeRow(TRecordBuffer Buffer) const
     return parts.isEmpty() ? QStringLiteral("number %1").arg(TIBConstRowSlot(Buffer).RecordNumber() + 1)
                            : parts.join(QStringLiteral(", "));
 }
+
+// ---------------------------------------------------------------- many rows at once
+
+bool TIBCustomDataSet::CanWriteInBatches(int Column) const
+{
+    if (FRowIdColumn < 0 || FRowVersionColumn < 0 || Column < 0 || Column >= static_cast<int>(FCellKinds.size()))
+        return false;
+    const TSQLVAR_V1* v = FQSelect->Fields(Column)->Data();
+    return FCellKinds[static_cast<std::size_t>(Column)] == TCellKind::Text && !v->RelName().trimmed().isEmpty()
+           && !v->SqlName().trimmed().isEmpty();
+}
+
+TIBDataSetBatchColumn TIBCustomDataSet::BatchColumn(int Column) const
+{
+    const TSQLVAR_V1* v = FQSelect->Fields(Column)->Data();
+    auto quoted = [this](const QByteArray& name) {
+        const QString text = QString::fromLocal8Bit(name).trimmed();
+        if (FQSelect->SQLDialect() == 1)
+            return text;
+        QString inner = text;
+        inner.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return u'"' + inner + u'"';
+    };
+    return {quoted(v->RelName()), quoted(v->SqlName()), FQSelect->Fields(FRowIdColumn)->Data()->SqlLen()};
+}
+
+void TIBCustomDataSet::BindRowIdentity(int RecordNumber, TIBXSQLVAR* Key, TIBXSQLVAR* Version)
+{
+    const TIBConstRowSlot slot(FRowCache.CachedSlot(RecordNumber));
+    if (slot.IsNull(FRowIdColumn) || slot.IsNull(FRowVersionColumn))
+        RaiseClientError(ceBufferNotSet);
+    TIBCellRules::Bind(FCellKinds[static_cast<std::size_t>(FRowIdColumn)], slot, FRowIdColumn, Key);
+    // As a double: exact for every transaction number, and a type the
+    // block can declare in either dialect.
+    Version->SetAsDouble(static_cast<double>(slot.Read<std::int64_t>(slot.DataOffset(FRowVersionColumn))));
+}
+
+void TIBCustomDataSet::TakeWrittenCell(int RecordNumber, int Column, TIBXSQLVAR* Value, TIBXSQLVAR* Version)
+{
+    const TIBRowSlot slot(FRowCache.SlotAt(RecordNumber, FRecordCount));
+    for (const auto& [column, var] : {std::pair{Column, Value}, std::pair{FRowVersionColumn, Version}}) {
+        slot.SetIsNull(column, true);
+        slot.SetDataLength(column, 0);
+        TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, var);
+    }
+    // The views' buffer of the row, when it is in view.
+    for (int i = 0; i < WindowRecordCount(); ++i) {
+        const TRecordBuffer buffer = Buffers(i);
+        if (TIBConstRowSlot(buffer).RecordNumber() == RecordNumber && GetBookmarkFlag(buffer) == bfCurrent) {
+            std::memcpy(buffer, slot.Bytes(), static_cast<std::size_t>(FRecordBufferSize));
+            SetBookmarkFlag(buffer, bfCurrent);
+        }
+    }
+}
+
+void TIBCustomDataSet::WrittenCellsShown()
+{
+    DataEvent(deDataSetChange, 0);
+}

@@ -13,6 +13,7 @@
 
 #include "ibclient/dataset/TDataSet.h"
 #include "ibclient/ibdataset/TIBCellRules.h"
+#include "ibclient/ibdataset/TIBColumnTargets.h"
 #include "ibclient/ibdataset/TIBRowCache.h"
 #include "ibclient/ibdataset/TIBRowWriter.h"
 #include "ibclient/sql/TIBSQL.h"
@@ -30,6 +31,15 @@ class TIBXSQLDA;
 class TIBXSQLVAR;
 
 enum TLiveModeFlag : unsigned { lmInsert = 1, lmModify = 2, lmDelete = 4, lmRefresh = 8 };
+
+// A select column as a statement of the record set's own names it: its
+// table and column, quoted as the connection's dialect wants them, and the
+// length of the row's identity.
+struct TIBDataSetBatchColumn {
+    QString Relation;
+    QString Column;
+    int IdentityLength;
+};
 using TLiveModes = unsigned;
 
 class TIBCustomDataSet : public TDataSet {
@@ -72,6 +82,20 @@ public:
     static TFieldClass IBFieldClass(TFieldType FieldType);
     // Fetches every remaining row without moving the active row.
     void FetchAll();
+
+    // --- for a writer of many rows at once (TIBBatchWriter)
+    // Whether select column Column can be written by a statement of the
+    // record set's own: the select reads each row's identity and version,
+    // and Column is a text column of a table.
+    bool CanWriteInBatches(int Column) const;
+    TIBDataSetBatchColumn BatchColumn(int Column) const;
+    // Sets Key and Version to the identity and version of cached row RecordNumber.
+    void BindRowIdentity(int RecordNumber, TIBXSQLVAR* Key, TIBXSQLVAR* Version);
+    // Cached row RecordNumber was written: Column now holds Value and the
+    // row Version, in the cache and in the views' buffers.
+    void TakeWrittenCell(int RecordNumber, int Column, TIBXSQLVAR* Value, TIBXSQLVAR* Version);
+    // Tells the views that written rows now show what is stored.
+    void WrittenCellsShown();
     void Post() override;
     void Delete() override;
 
@@ -214,6 +238,8 @@ private:
     std::vector<int> FMappedFieldPosition;
     // Each select column's kind of cell, settled at opening.
     std::vector<TCellKind> FCellKinds;
+    // Which select column each result column of the other statements fills.
+    TIBColumnTargets FColumnTargets;
     int FRowsAffected = 0;
     // Rows inserted before the cursor reached its end, and the select
     // columns that identify a row (its identity, else its key, else every

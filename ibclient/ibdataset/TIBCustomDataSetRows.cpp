@@ -142,17 +142,17 @@ void TIBCustomDataSet::LoadColumns(TIBSQL* Query, TRecordBuffer Slot)
     // Another statement's columns go to the select's columns of the same name.
     const TIBRowSlot slot(Slot);
     TIBXSQLDA* row = Query->Current();
+    const std::vector<int>& targets = FColumnTargets.Of(FQSelect, Query);
     const int selectColumns = static_cast<int>(FCellKinds.size());
     int loaded = 0;
     for (int j = 0; j < row->Count() && loaded < selectColumns; ++j) {
-        TIBXSQLVAR* var = row->Vars(j);
-        const int column = FQSelect->ColumnIndex(var->Name());
+        const int column = targets[static_cast<std::size_t>(j)];
         if (column < 0)
             continue;
         ++loaded;
         slot.SetIsNull(column, true);
         slot.SetDataLength(column, 0);
-        TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, var);
+        TIBCellRules::Fill(FCellKinds[static_cast<std::size_t>(column)], slot, column, row->Vars(j));
     }
 }
 

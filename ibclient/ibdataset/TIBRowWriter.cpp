@@ -84,11 +84,15 @@ bool TIBRowWriter::Execute(TIBSQL* Statement, TRecordBuffer Buffer)
 bool TIBRowWriter::FoundRow(TIBSQL* Statement)
 {
     TIBCustomDataSet& ds = FDataSet;
+    const std::vector<int>& targets = ds.FColumnTargets.Of(ds.FQSelect, Statement);
+    TIBXSQLDA* row = Statement->Current();
     bool anyValue = false;
-    for (int i = 0; i < Statement->FieldCount(); ++i) {
-        TIBXSQLVAR* var = Statement->Fields(i);
-        // A row always has its identity: none given back means no row.
-        if (ds.FRowIdColumn >= 0 && ds.FQSelect->ColumnIndex(var->Name()) == ds.FRowIdColumn)
+    for (int i = 0; i < row->Count(); ++i) {
+        TIBXSQLVAR* var = row->Vars(i);
+        // A row always has its identity and its version: none given back
+        // means no row.
+        const int target = targets[static_cast<std::size_t>(i)];
+        if (target >= 0 && (target == ds.FRowIdColumn || target == ds.FRowVersionColumn))
             return !var->IsNull();
         anyValue = anyValue || !var->IsNull();
     }

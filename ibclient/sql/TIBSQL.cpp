@@ -154,9 +154,56 @@ QString TIBSQL::NormalizeIdentifier(int Dialect, const QString& Name)
 // delimiter, block comments and line comments. A parameter name ends at the
 // first character that cannot be part of it; that character is then read
 // afresh, since it may open a string or a comment.
+namespace {
+
+// Whether Text at Pos holds Word (ASCII, any case) as a whole word.
+bool WordAt(const QString& Text, qsizetype Pos, QLatin1StringView Word)
+{
+    if (Pos > 0 && IsNameChar(Text.at(Pos - 1)))
+        return false;
+    if (QStringView(Text).mid(Pos, Word.size()).compare(Word, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype end = Pos + Word.size();
+    return end >= Text.size() || !IsNameChar(Text.at(end));
+}
+
+// Whether the statement is an EXECUTE BLOCK (after blanks and comments).
+bool IsExecuteBlock(const QString& Text)
+{
+    qsizetype i = 0;
+    int words = 0;
+    while (i < Text.size()) {
+        const QChar c = Text.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (Text.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = Text.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else if (Text.mid(i, 2) == QLatin1String("--")) {
+            while (i < Text.size() && Text.at(i) != u'\n' && Text.at(i) != u'\r')
+                ++i;
+        } else if (words == 0 && WordAt(Text, i, QLatin1StringView("execute"))) {
+            i += 7;
+            words = 1;
+        } else {
+            return words == 1 && WordAt(Text, i, QLatin1StringView("block"));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 TIBSQL::TConvertedSQL TIBSQL::ConvertNamedParams(const QString& Text, bool GenerateParamNames)
 {
     enum class TState { Normal, Comment, LineComment, Quoted, AltQuoted, Parameter };
+    // An EXECUTE BLOCK takes its parameters in the list before its AS; in
+    // its body, :name is one of the block's own variables, which the
+    // server reads there. The body goes as it is.
+    const bool block = IsExecuteBlock(Text);
+    int depth = 0;
     TConvertedSQL out;
     out.Text.reserve(Text.size());
     TState state = TState::Normal;
@@ -208,7 +255,11 @@ TIBSQL::TConvertedSQL TIBSQL::ConvertNamedParams(const QString& Text, bool Gener
                 out.Text += next;
                 ++i;
                 state = TState::LineComment;
+            } else if (block && depth == 0 && WordAt(Text, i, QLatin1StringView("as"))) {
+                out.Text += QStringView(Text).mid(i);
+                return out;
             } else {
+                depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
                 out.Text += c;
             }
             break;

@@ -70,6 +70,17 @@ TEST(NamedParameters, ConversionTable)
         {"a quoted name", "select A from T where A = :\"my name\"\r\n", "select A from T where A = ?\r\n",
          {"my name"}},
         {"name characters include digits, _ and $", "values (:A_1$x)\r\n", "values (?)\r\n", {"A_1$x"}},
+        {"an execute block's parameters come before its AS, its own variables after",
+         "execute block (K integer = :K, P varchar(9) = :P)\r\nreturns (N integer)\r\nas\r\n"
+         "declare X integer = 1;\r\nbegin update T set A = :P where B = :K returning C into :N; suspend; end",
+         "execute block (K integer = ?, P varchar(9) = ?)\r\nreturns (N integer)\r\nas\r\n"
+         "declare X integer = 1;\r\nbegin update T set A = :P where B = :K returning C into :N; suspend; end",
+         {"K", "P"}},
+        {"an execute block after a comment, in capitals, its AS after a parenthesis",
+         "/* :no */ EXECUTE\r\nBLOCK (A integer = :A)AS begin :A = 1; end",
+         "/* :no */ EXECUTE\r\nBLOCK (A integer = ?)AS begin :A = 1; end", {"A"}},
+        {"AS in another statement changes nothing", "select A as B from T where C = :C\r\n",
+         "select A as B from T where C = ?\r\n", {"C"}},
     };
     for (const TConversionCase& c : cases) {
         const TIBSQL::TConvertedSQL out = TIBSQL::ConvertNamedParams(c.text, false);

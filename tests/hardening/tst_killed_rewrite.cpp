@@ -7,6 +7,7 @@
 // ones are the first rows of the walk, at least as many as were reported
 // committed), and a second run finishes the job, each row rewritten once.
 #include "tests/support/FixtureDatabase.h"
+#include "tests/support/LoopbackServer.h"
 
 #include "app/TPrefixRewrite.h"
 #include "tests/window/WindowFixture.h"
@@ -50,6 +51,12 @@ public:
         while (committed < rows && !finished)
             ReadSome(60000);
     }
+    // Reads the report until it has said anything at all.
+    void WaitForReport()
+    {
+        while (!reported && !finished)
+            ReadSome(60000);
+    }
     // Reads the report until the run ends.
     void WaitForEnd()
     {
@@ -65,6 +72,7 @@ public:
     int ExitCode() const { return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1; }
 
     int committed = 0;
+    bool reported = false;
     QStringList boxes;
     bool finished = false;
 
@@ -90,6 +98,7 @@ private:
         while ((end = FPending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(FPending.left(end));
             FPending.remove(0, end + 1);
+            reported = true;
             if (line.startsWith(QLatin1String("committed ")))
                 committed = line.mid(10).toInt();
             else if (line.startsWith(QLatin1String("box: ")))
@@ -206,5 +215,66 @@ TEST_P(KilledRewrite, NoRowIsHalfWrittenAndASecondRunFinishesTheJob)
 INSTANTIATE_TEST_SUITE_P(KillPoints, KilledRewrite,
                          testing::Values(TKillPoint{50, 0}, TKillPoint{3000, 37}, TKillPoint{3000, 411},
                                          TKillPoint{5000, 1733}));
+
+// The same through a server, where the walk writes many rows in one call,
+// each committed on its own: killed some milliseconds into the walk, the
+// program leaves a clean prefix in the walk's order, whatever the server
+// finished of the call it was in, and a second run rewrites the rest.
+class KilledRewriteThroughAServer : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledRewriteThroughAServer, LeavesACleanPrefixAndASecondRunFinishesTheJob)
+{
+    if (!LoopbackServer::Available())
+        GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
+    LoopbackServer server;
+    server.CreateDatabase(QStringLiteral("Pazienti.fdb"), kRows);
+    const QString name = server.Remote(QStringLiteral("Pazienti.fdb"));
+    QStringList order, before;
+    {
+        TOtherProgram second(name);
+        order = second.Column(QStringLiteral("select AUTOID from IMMAGINI"));
+        before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+    }
+    auto rewritten = [&](qsizetype i) {
+        return before[i].startsWith(kSearch) ? TPrefixRewrite::ReplaceAll(before[i], kSearch, kReplacement) : before[i];
+    };
+    {
+        THelper helper(name);
+        helper.WaitForCommitted(0);
+        helper.WaitForReport();
+        ::usleep(static_cast<useconds_t>(GetParam() * 1000));
+        ASSERT_FALSE(helper.finished) << "the helper ended before it was killed";
+        helper.KillHard();
+    }
+    QString report;
+    EXPECT_EQ(FixtureDatabase::RunGfix({QStringLiteral("-v"), QStringLiteral("-full"), name}, &report), 0)
+        << report.toStdString();
+    TOtherProgram second(name);
+    const QStringList paths = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+    ASSERT_EQ(paths.size(), before.size());
+    bool gap = false;
+    int changed = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "AUTOID " << order[i].toStdString());
+        if (paths[i] == before[i]) {
+            gap = gap || rewritten(i) != before[i];
+            continue;
+        }
+        EXPECT_EQ(paths[i], rewritten(i));
+        EXPECT_FALSE(gap) << "rewritten after a row the walk left as it was";
+        ++changed;
+    }
+    EXPECT_GT(changed, 0);
+    {
+        THelper again(name);
+        again.WaitForEnd();
+        EXPECT_EQ(again.ExitCode(), 0);
+    }
+    const QStringList after = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i], rewritten(i)) << "AUTOID " << order[i].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsIntoTheWalk, KilledRewriteThroughAServer, testing::Values(20, 80, 250));
 
 } // namespace

@@ -92,10 +92,20 @@ LoopbackServer::LoopbackServer(const TOptions& options)
     if (!Available())
         Fail(SkipMessage());
     const QString root = FRoot.path();
-    for (const char* entry : {"plugins", "intl", "firebird.msg", "lib", "UDF"}) {
+    for (const char* entry : {"plugins", "firebird.msg", "lib", "UDF"}) {
         const QString target = QLatin1String(kFirebirdLib) + u'/' + QLatin1String(entry);
         if (!QFile::link(target, root + u'/' + QLatin1String(entry)))
             Fail(QStringLiteral("cannot link %1").arg(target));
+    }
+    // The character sets of the intl module (WIN1252 and the like): the
+    // server loads the module only from a file that lies in its own root,
+    // not through a link to the system's.
+    const QString intl = root + QStringLiteral("/intl");
+    QDir(root).mkdir(QStringLiteral("intl"));
+    for (const char* file : {"libfbintl.so", "fbintl.conf"}) {
+        const QString source = QLatin1String(kFirebirdLib) + QStringLiteral("/intl/") + QLatin1String(file);
+        if (!QFile::copy(source, intl + u'/' + QLatin1String(file)))
+            Fail(QStringLiteral("cannot copy %1").arg(source));
     }
     QFile::copy(QStringLiteral("/etc/firebird/3.0/plugins.conf"), root + QStringLiteral("/plugins.conf"));
     QDir(root).mkdir(QStringLiteral("db"));

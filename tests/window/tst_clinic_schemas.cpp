@@ -15,6 +15,7 @@
 #include "ibclient/dataset/TField.h"
 #include "tests/client/ClientFixture.h"
 #include "tests/support/FixtureDatabase.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
 #include "tests/support/TOtherProgram.h"
 
@@ -161,15 +162,38 @@ const TVariant kVariants[] = {
      {"1", "2", "3", "4", "5"}, false, Same, Accent, "50", "50"},
 };
 
-class ClinicSchemas : public ::testing::TestWithParam<TVariant> {
+enum class TReach { LocalFile, Server };
+
+// Each variant on a local file, where the walk writes row by row, and
+// through a server, where it writes many rows in one call.
+class ClinicSchemas : public ::testing::TestWithParam<std::tuple<TVariant, TReach>> {
 protected:
+    static void SetUpTestSuite()
+    {
+        if (LoopbackServer::Available())
+            server = new LoopbackServer();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    const TVariant& Variant() const { return std::get<0>(GetParam()); }
     void SetUp() override
     {
-        const TVariant& v = GetParam();
+        const TVariant& v = Variant();
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath(QStringLiteral("clinica.fdb"));
-        FixtureDatabase::CreateEmpty(path);
-        FixtureDatabase::RunIsql(path, QString::fromLatin1(v.ddl));
+        QString local = dir.filePath(QStringLiteral("clinica.fdb"));
+        path = local;
+        if (std::get<1>(GetParam()) == TReach::Server) {
+            if (!server)
+                GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
+            const QString file = QStringLiteral("clinica%1.fdb").arg(++databases);
+            local = server->Local(file);
+            path = server->Remote(file);
+        }
+        FixtureDatabase::CreateEmpty(local);
+        FixtureDatabase::RunIsql(local, QString::fromLatin1(v.ddl));
         other = std::make_unique<TOtherProgram>(path);
         const QString second = v.unicode ? QStringLiteral("+\\immagini\\città\\p2.jpg") : QStringLiteral("+\\immagini\\b\\p2.jpg");
         const QString paths[5] = {QStringLiteral("+\\immagini\\a\\p1.jpg"), second, QStringLiteral("+\\immagini\\c\\p3.jpg"),
@@ -197,11 +221,11 @@ protected:
     {
         QString quoted = text;
         quoted.replace(u'\'', QStringLiteral("''"));
-        return (GetParam().unicode ? QStringLiteral("_UTF8 '") : QStringLiteral("'")) + quoted + u'\'';
+        return (Variant().unicode ? QStringLiteral("_UTF8 '") : QStringLiteral("'")) + quoted + u'\'';
     }
     void OtherWrites(const QString& sql)
     {
-        if (GetParam().unicode)
+        if (Variant().unicode)
             other->RunUtf8(sql);
         else
             other->Run(sql);
@@ -209,7 +233,7 @@ protected:
     void OtherChanges(int tag, const QString& newPath)
     {
         OtherWrites(QStringLiteral("update IMMAGINI set EXTFILE = %1 where TAG = %2").arg(Literal(newPath)).arg(tag));
-        expected[tag] = GetParam().stored(newPath);
+        expected[tag] = Variant().stored(newPath);
     }
     // The path stored in the row the other program knows by TAG, as the
     // record set would show it (a CHAR's padding is not part of it).
@@ -217,7 +241,7 @@ protected:
     {
         const std::vector<QStringList> rows =
             other->Table(QStringLiteral("select EXTFILE from IMMAGINI where TAG = %1").arg(tag));
-        return rows.size() == 1 ? GetParam().stored(rows[0][0]) : QStringLiteral("<%1 rows>").arg(rows.size());
+        return rows.size() == 1 ? Variant().stored(rows[0][0]) : QStringLiteral("<%1 rows>").arg(rows.size());
     }
     static QString Rewritten(const QString& path)
     {
@@ -260,20 +284,27 @@ protected:
     std::unique_ptr<PatientDataSet> p;
     // EXTFILE by TAG, as the database must hold it.
     std::map<int, QString> expected;
+    static LoopbackServer* server;
+    static int databases;
 };
 
-INSTANTIATE_TEST_SUITE_P(Variants, ClinicSchemas, ::testing::ValuesIn(kVariants),
-                         [](const ::testing::TestParamInfo<TVariant>& info) {
+LoopbackServer* ClinicSchemas::server = nullptr;
+int ClinicSchemas::databases = 0;
+
+INSTANTIATE_TEST_SUITE_P(Variants, ClinicSchemas,
+                         ::testing::Combine(::testing::ValuesIn(kVariants),
+                                            ::testing::Values(TReach::LocalFile, TReach::Server)),
+                         [](const ::testing::TestParamInfo<std::tuple<TVariant, TReach>>& info) {
                              std::string name;
-                             for (const char c : std::string_view(info.param.name))
+                             for (const char c : std::string_view(std::get<0>(info.param).name))
                                  if (std::isalnum(static_cast<unsigned char>(c)))
                                      name += c;
-                             return name;
+                             return name + (std::get<1>(info.param) == TReach::Server ? "_Server" : "_LocalFile");
                          });
 
 TEST_P(ClinicSchemas, EditsNewRowsAndWalksKeepEveryRowAsTheOperatorExpects)
 {
-    const TVariant& v = GetParam();
+    const TVariant& v = Variant();
     const auto stored = v.stored;
 
     // Edited twice without reopening: each save shows what is stored, and

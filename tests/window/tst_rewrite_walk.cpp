@@ -6,6 +6,7 @@
 // overwritten, every path the rule matches as stored is rewritten once, and
 // the walk counts only the rows it really rewrote.
 #include "app/TRewriteWalk.h"
+#include "ibclient/binding/EIBError.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
 #include "tests/support/TOtherProgram.h"
@@ -100,6 +101,48 @@ TEST_P(RewriteWalk, RowsChangedAheadOfTheWalkAreRewrittenFromWhatIsStored)
             ++expectedRewritten;
     }
     EXPECT_EQ(rewritten, expectedRewritten);
+}
+
+} // namespace
+
+namespace {
+
+// A row in edit state when the walk begins, changed by another program
+// meanwhile: the walk's first move posts it as leaving the row would, the
+// post is refused, and the walk does not start. The row shows the stored
+// values with the typed path still pending, as after any refused save, and
+// the operator's next save writes it.
+TEST(RewriteWalkStart, APendingEditOfAChangedRowIsRefusedAndKeptAndTheWalkDoesNotStart)
+{
+    PatientDataSet p;
+    p.Open();
+    TIBDataSet& ds = *p.dataSet;
+    TOtherProgram other(p.path);
+    ds.Next(); // AUTOID 2
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("EXTFILE"))->SetAsString(QStringLiteral("+\\immagini\\digitato.jpg"));
+    other.Run(QStringLiteral("update IMMAGINI set CODICE_CLIENTE = 55 where AUTOID = 2"));
+    int rows = 0;
+    try {
+        TRewriteWalk(QStringLiteral("EXTFILE")).Run(ds, Rule, [&](bool) {
+            ++rows;
+            return false;
+        });
+        ADD_FAILURE() << "the walk started over a refused edit";
+    } catch (const EIBClientError& e) {
+        EXPECT_EQ(e.SQLCode(), ceRowChangedMeanwhile) << e.Message().toStdString();
+    }
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("AUTOID"))->AsInteger(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODICE_CLIENTE"))->AsInteger(), 55);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("EXTFILE"))->AsString(), QStringLiteral("+\\immagini\\digitato.jpg"));
+    EXPECT_EQ(other.Path(1), QStringLiteral("+\\immagini\\2003\\p0001.jpg")); // nothing walked
+    // Saved over what the operator now sees, then walked.
+    ds.Post();
+    EXPECT_EQ(other.Path(2), QStringLiteral("+\\immagini\\digitato.jpg"));
+    TRewriteWalk(QStringLiteral("EXTFILE")).Run(ds, Rule, [](bool) { return false; });
+    EXPECT_EQ(other.Path(2), QStringLiteral(":immagini:digitato.jpg"));
 }
 
 } // namespace
