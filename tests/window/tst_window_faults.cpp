@@ -1,5 +1,5 @@
 // The server dies in the middle of a rewrite: the error is shown, the window
-// stays usable, the rows posted before stay committed and no other row
+// stays usable, the rows written before stay committed and no other row
 // changed; once the server is back, opening again and a second rewrite
 // finish the job.
 #include "WindowFixture.h"
@@ -25,9 +25,12 @@ TEST_F(WindowTest, TheServerKilledDuringARewrite)
 
     std::vector<TShownBox> shown;
     {
-        // The server goes away just before the fourth row is committed.
+        // Through a server the walk writes its rows in calls of many: the
+        // first after a look at the connection, then the first batch (the
+        // first 32 rows the rule changes, each committed). The server goes
+        // away just before the second.
         TClientCalls calls;
-        calls.Before("isc_commit_retaining", 4, [&] { server.Kill(); });
+        calls.Before("isc_dsql_execute2", 3, [&] { server.Kill(); });
         shown = Press(form->Button2);
     }
     ASSERT_EQ(shown.size(), 2u);
@@ -44,9 +47,9 @@ TEST_F(WindowTest, TheServerKilledDuringARewrite)
         EXPECT_EQ(paths.mid(0, 3), (QStringList{":immagini:2003\\p0001.jpg", ":immagini:2003\\p0002.jpg",
                                                 "D:\\Archivio\\immagini\\2004\\r0003.jpg"}));
         EXPECT_EQ(paths.value(3), QStringLiteral(":immagini:a\\:immagini:p0004.jpg"));
-        // Rows after the third posted one are as they were.
+        // Rows after the first batch are as they were.
         EXPECT_EQ(second.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with ':'")),
-                  QStringList{QStringLiteral("3")});
+                  QStringList{QStringLiteral("32")});
     }
     // The window goes on: open again and finish the job.
     form->SpeedButton2->click();
