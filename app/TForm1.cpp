@@ -4,6 +4,7 @@
 #include "app/MessageDialog.h"
 #include "app/TApplication.h"
 #include "app/TApplicationGridHost.h"
+#include "app/TDatabaseSetup.h"
 #include "app/TOpenDialog.h"
 #include "app/TPrefixRewrite.h"
 #include "app/TWalkProgress.h"
@@ -75,24 +76,7 @@ void TForm1::CreateComponents()
 void TForm1::ConfigureDatabaseObjects()
 {
     DataSource1->SetDataSet(IBDataSet1);
-
-    IBDatabase1->SetParams({QStringLiteral("user_name=sysdba"), QStringLiteral("password=quietloom")});
-    IBDatabase1->SetLoginPrompt(false);
-    IBDatabase1->SetDefaultTransaction(IBTransaction1);
-    IBDatabase1->SetSQLDialect(1);
-
-    IBTransaction1->SetDefaultDatabase(IBDatabase1);
-    IBTransaction1->SetDefaultAction(TACommitRetaining);
-    IBTransaction1->SetParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-
-    IBDataSet1->SetDatabase(IBDatabase1);
-    IBDataSet1->SetTransaction(IBTransaction1);
-    IBDataSet1->SetSelectSQL(ImageStatements::kSelect);
-    IBDataSet1->SetModifySQL(ImageStatements::kModify);
-    IBDataSet1->SetInsertSQL(ImageStatements::kInsert);
-    IBDataSet1->SetDeleteSQL(ImageStatements::kDelete);
-    IBDataSet1->SetRefreshSQL(ImageStatements::kRefresh);
+    TDatabaseSetup().Configure(*IBDatabase1, *IBTransaction1, *IBDataSet1);
     IBDataSet1->SetAfterPost([this](TDataSet* DataSet) { IBDataSet1AfterPost(DataSet); });
     // A path a stopped rewrite left pending is given up when its save is
     // refused because another program changed the row meanwhile.

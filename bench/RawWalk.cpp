@@ -1,5 +1,6 @@
 #include "bench/RawWalk.h"
 
+#include "app/ImageStatements.h"
 #include "bench/BenchCommon.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"

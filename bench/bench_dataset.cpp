@@ -28,6 +28,7 @@
 //   bench_dataset [--part a|b|c|d|all] [--forced-writes off|on|both] [--runs N]
 //                 [--small-rows N] [--big-rows N] [--walk-rows N] [--server]
 //                 [--latency MS]
+#include "app/ImageStatements.h"
 #include "bench/BenchCommon.h"
 #include "tests/support/RawClient.h"
 #include "bench/RawWalk.h"

@@ -11,6 +11,7 @@
 //
 //   bench_fetch [--rows N] [--runs N] [--forced-writes on|off] [--variant both|ours|raw]
 //   bench_fetch --callgrind [--rows N] [--forced-writes on|off]
+#include "app/ImageStatements.h"
 #include "bench/BenchCommon.h"
 #include "tests/support/RawClient.h"
 

@@ -376,10 +376,18 @@ void TIBDatabase::CloseAttachment(bool Force)
         [&](TIBTransaction* transaction, int) { tell([transaction] { transaction->DatabaseDisconnecting(); }); });
     if (Force)
         FHandle = saved;
-    if (!FHandleIsShared) {
+    if (FHandleIsShared) {
+        FStatementCells.Abandoned();
+    } else {
         const ISC_STATUS result = FGDSLibrary->isc_detach_database(ThreadStatusVector(), &FHandle);
-        if (Call(result, false) > 0 && !Force)
-            RaiseStatusVectorError(*FGDSLibrary, MessageCodePage());
+        if (Call(result, false) > 0) {
+            if (!Force)
+                RaiseStatusVectorError(*FGDSLibrary, MessageCodePage());
+            // Forced past a failed detach: the attachment may live on in the library.
+            FStatementCells.Abandoned();
+        } else {
+            FStatementCells.Detached();
+        }
     }
     FHandle = 0;
     FHandleIsShared = false;

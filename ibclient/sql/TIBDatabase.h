@@ -12,6 +12,7 @@
 #include "ibclient/binding/TCodePage.h"
 #include "ibclient/dataset/TCustomConnection.h"
 #include "ibclient/sql/TIBPeerLinks.h"
+#include "ibclient/sql/TIBStatementCells.h"
 #include "ibclient/sql/TIdleTimer.h"
 
 #include <QByteArray>
@@ -98,6 +99,8 @@ public:
     void UnregisterSQLObject(int Idx);
     int SQLObjectCount() const { return FSQLObjects.Count(); }
     TIBBase* SQLObjects(int Slot) const { return FSQLObjects.At(Slot); }
+    // The cells of the statement handles allocated through this connection.
+    TIBStatementCells& StatementCells() { return FStatementCells; }
 
     // --- schema cache
     bool Has_DEFAULT_VALUE(const QString& Relation, const QString& Field);
@@ -153,4 +156,5 @@ private:
     QString FCharacterSet = QStringLiteral("NONE");
     int FCharacterSetCodePage = 1252;
     std::unique_ptr<TCodePage> FCodec;
+    TIBStatementCells FStatementCells;
 };

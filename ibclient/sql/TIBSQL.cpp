@@ -79,7 +79,7 @@ TIBSQL::~TIBSQL()
     try {
         if (FOpen)
             CloseCursor(false);
-        if (FHandle)
+        if (Handle())
             FreeStatement(false);
     } catch (...) {
     }
@@ -92,7 +92,7 @@ void TIBSQL::SQLChanging()
 {
     if (FOnSQLChanging)
         FOnSQLChanging(this);
-    if (FHandle)
+    if (Handle())
         FreeHandle();
 }
 
@@ -413,7 +413,7 @@ void TIBSQL::DoBeforeTransactionEnd()
 
 void TIBSQL::DoBeforeDatabaseDisconnect()
 {
-    if (FHandle) {
+    if (Handle()) {
         Close();
         FreeHandle();
     }
@@ -480,12 +480,13 @@ void TIBSQL::ProcessText()
 
 void TIBSQL::AllocateAndPrepare()
 {
-    Call(FGDSLibrary->isc_dsql_alloc_statement2(ThreadStatusVector(), DBHandle(), &FHandle), true);
+    FHandleCell = Database()->StatementCells().NewCell();
+    Call(FGDSLibrary->isc_dsql_alloc_statement2(ThreadStatusVector(), DBHandle(), FHandleCell.get()), true);
     TIBDatabase* database = Database();
     const QByteArray statement = database->CharacterSetCodePage() != 0
                                      ? database->Codec().Encode(FProcessedSQL)
                                      : TCodePage::EncodeSystem(FProcessedSQL);
-    Call(FGDSLibrary->isc_dsql_prepare(ThreadStatusVector(), TRHandle(), &FHandle, 0, statement.constData(),
+    Call(FGDSLibrary->isc_dsql_prepare(ThreadStatusVector(), TRHandle(), FHandleCell.get(), 0, statement.constData(),
                                        static_cast<unsigned short>(SQLDialect()), nullptr),
          true);
 }
@@ -494,7 +495,7 @@ TIBSQLTypes TIBSQL::ReadStatementType()
 {
     const char typeItem[] = {isc_info_sql_stmt_type};
     std::array<char, 8> reply{};
-    Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), &FHandle, 1, typeItem,
+    Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), FHandleCell.get(), 1, typeItem,
                                         static_cast<short>(reply.size()), reply.data()),
          true);
     if (static_cast<unsigned char>(reply[0]) != isc_info_sql_stmt_type)
@@ -508,7 +509,7 @@ TIBSQLTypes TIBSQL::ReadStatementType()
 void TIBSQL::DescribeParams()
 {
     if (XSQLDA* params = FSQLParams->AsXSQLDA()) {
-        Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), &FHandle,
+        Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), FHandleCell.get(),
                                                  static_cast<unsigned short>(SQLDialect()), params),
              true);
         CheckParameterCount(params->sqld);
@@ -519,7 +520,7 @@ void TIBSQL::DescribeParams()
     XSQLDA probe{};
     probe.version = SQLDA_VERSION1;
     probe.sqln = 1;
-    Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), &FHandle,
+    Call(FGDSLibrary->isc_dsql_describe_bind(ThreadStatusVector(), FHandleCell.get(),
                                              static_cast<unsigned short>(SQLDialect()), &probe),
          true);
     CheckParameterCount(probe.sqld);
@@ -528,14 +529,14 @@ void TIBSQL::DescribeParams()
 void TIBSQL::DescribeColumns()
 {
     FSQLRecord->SetCount(1);
-    Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), &FHandle, static_cast<unsigned short>(SQLDialect()),
-                                        FSQLRecord->AsXSQLDA()),
+    Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), FHandleCell.get(),
+                                        static_cast<unsigned short>(SQLDialect()), FSQLRecord->AsXSQLDA()),
          true);
     // Described with room for one column first; again with room for all.
     const int described = FSQLRecord->AsXSQLDA()->sqld;
     if (described > FSQLRecord->AsXSQLDA()->sqln) {
         FSQLRecord->SetCount(described);
-        Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), &FHandle,
+        Call(FGDSLibrary->isc_dsql_describe(ThreadStatusVector(), FHandleCell.get(),
                                             static_cast<unsigned short>(SQLDialect()), FSQLRecord->AsXSQLDA()),
              true);
     } else if (described == 0) {
@@ -561,15 +562,17 @@ void TIBSQL::ExecQuery()
     if (!FPrepared)
         Prepare();
     FBase->CheckTransaction();
-    if (!FHandle)
+    if (!Handle())
         RaiseClientError(ceInvalidStatementHandle);
     XSQLDA* params = FSQLParams->AsXSQLDA();
     const auto dialect = static_cast<unsigned short>(SQLDialect());
     switch (FSQLType) {
     case SQLSelect:
-        Call(FGDSLibrary->isc_dsql_execute2(ThreadStatusVector(), TRHandle(), &FHandle, dialect, params, nullptr),
+        Call(FGDSLibrary->isc_dsql_execute2(ThreadStatusVector(), TRHandle(), FHandleCell.get(), dialect, params,
+                                            nullptr),
              true);
-        Call(FGDSLibrary->isc_dsql_set_cursor_name(ThreadStatusVector(), &FHandle, FCursor.constData(), 0), true);
+        Call(FGDSLibrary->isc_dsql_set_cursor_name(ThreadStatusVector(), FHandleCell.get(), FCursor.constData(), 0),
+             true);
         FOpen = true;
         FBOF = true;
         FEOF = false;
@@ -578,12 +581,12 @@ void TIBSQL::ExecQuery()
             Next();
         break;
     case SQLExecProcedure:
-        Call(FGDSLibrary->isc_dsql_execute2(ThreadStatusVector(), TRHandle(), &FHandle, dialect, params,
+        Call(FGDSLibrary->isc_dsql_execute2(ThreadStatusVector(), TRHandle(), FHandleCell.get(), dialect, params,
                                             FSQLRecord->AsXSQLDA()),
              true);
         break;
     default:
-        Call(FGDSLibrary->isc_dsql_execute(ThreadStatusVector(), TRHandle(), &FHandle, dialect, params), true);
+        Call(FGDSLibrary->isc_dsql_execute(ThreadStatusVector(), TRHandle(), FHandleCell.get(), dialect, params), true);
         break;
     }
 }
@@ -594,7 +597,7 @@ TIBXSQLDA* TIBSQL::Next()
         return nullptr;
     if (!FOpen)
         RaiseClientError(ceSQLClosed);
-    const ISC_STATUS result = Call(FGDSLibrary->isc_dsql_fetch(ThreadStatusVector(), &FHandle,
+    const ISC_STATUS result = Call(FGDSLibrary->isc_dsql_fetch(ThreadStatusVector(), FHandleCell.get(),
                                                                static_cast<unsigned short>(SQLDialect()),
                                                                FSQLRecord->AsXSQLDA()),
                                    false);
@@ -635,11 +638,11 @@ void TIBSQL::CloseCursor(bool RaiseError)
         }
     } reset{this};
     TIBDatabase* database = Database();
-    if (!FHandle || FSQLType != SQLSelect || !FOpen || !database || !database->Connected())
+    if (!Handle() || FSQLType != SQLSelect || !FOpen || !database || !database->Connected())
         return;
-    const ISC_STATUS result = Call(
-        FGDSLibrary->isc_dsql_free_statement(ThreadStatusVector(), &FHandle, static_cast<unsigned short>(DSQL_close)),
-        false);
+    const ISC_STATUS result = Call(FGDSLibrary->isc_dsql_free_statement(ThreadStatusVector(), FHandleCell.get(),
+                                                                        static_cast<unsigned short>(DSQL_close)),
+                                   false);
     const ISC_STATUS* status = ThreadStatusVector();
     if (result > 0 && RaiseError && status[0] == isc_arg_gds
         && !StatusVectorHasCode({isc_bad_stmt_handle, isc_dsql_cursor_close_err}))
@@ -660,7 +663,7 @@ void TIBSQL::FreeStatement(bool RaiseError)
         ~TForget()
         {
             q->FPrepared = false;
-            q->FHandle = 0;
+            q->FHandleCell.reset();
             q->FEOF = false;
             q->FBOF = false;
             q->FOpen = false;
@@ -668,11 +671,15 @@ void TIBSQL::FreeStatement(bool RaiseError)
         }
     } forget{this};
     TIBDatabase* database = Database();
-    if (!FHandle || !database || !database->Connected())
+    if (!Handle() || !database || !database->Connected())
         return;
-    const ISC_STATUS result = Call(
-        FGDSLibrary->isc_dsql_free_statement(ThreadStatusVector(), &FHandle, static_cast<unsigned short>(DSQL_drop)),
-        false);
+    const ISC_STATUS result = Call(FGDSLibrary->isc_dsql_free_statement(ThreadStatusVector(), FHandleCell.get(),
+                                                                        static_cast<unsigned short>(DSQL_drop)),
+                                   false);
+    // Dropped, the library has forgotten the cell; otherwise the connection
+    // keeps it until the attachment ends.
+    if (result == 0)
+        database->StatementCells().Dropped(FHandleCell);
     const ISC_STATUS* status = ThreadStatusVector();
     if (result > 0 && RaiseError && status[0] == isc_arg_gds && status[1] != isc_bad_stmt_handle)
         Call(result, true);
@@ -687,8 +694,8 @@ int TIBSQL::RowsAffected()
     // 33 bytes. A reply cut short reads as no count.
     std::array<char, 64> reply{};
     // Through Call, so that a server that is gone ends the connection.
-    Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), &FHandle, 1, item, static_cast<short>(reply.size()),
-                                        reply.data()),
+    Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), FHandleCell.get(), 1, item,
+                                        static_cast<short>(reply.size()), reply.data()),
          true);
     if (static_cast<unsigned char>(reply[0]) != isc_info_sql_records)
         return -1;
@@ -737,8 +744,8 @@ QString TIBSQL::Plan()
         return QString();
     const char item[] = {isc_info_sql_get_plan};
     std::array<char, 16384> reply{};
-    Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), &FHandle, 1, item, static_cast<short>(reply.size()),
-                                        reply.data()),
+    Call(FGDSLibrary->isc_dsql_sql_info(ThreadStatusVector(), FHandleCell.get(), 1, item,
+                                        static_cast<short>(reply.size()), reply.data()),
          true);
     TInfoCursor cursor{reply.data(), static_cast<int>(reply.size())};
     unsigned char tag = 0;

@@ -11,6 +11,7 @@
 #include "ibclient/base/TComponent.h"
 #include "ibclient/base/TStringList.h"
 #include "ibclient/binding/IGDSLibrary.h"
+#include "ibclient/sql/TIBStatementCells.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,7 +93,7 @@ public:
     bool GoToFirstRecordOnExecute() const { return FGoToFirstRecordOnExecute; }
     void SetGoToFirstRecordOnExecute(bool Value) { FGoToFirstRecordOnExecute = Value; }
     TIBSQLTypes SQLType() const { return FSQLType; }
-    isc_stmt_handle Handle() const { return FHandle; }
+    isc_stmt_handle Handle() const { return FHandleCell ? *FHandleCell : 0; }
     // Rows changed by the last update, delete or insert (also one that gives
     // values back); -1 otherwise.
     int RowsAffected();
@@ -166,7 +167,9 @@ private:
     bool FPrepared = false;
     int FRecordCount = 0;
     QByteArray FCursor;
-    isc_stmt_handle FHandle = 0;
+    // The handle's cell, shared with the connection that allocated it (see
+    // TIBStatementCells); none until the first allocation.
+    TIBStatementCells::TCell FHandleCell;
     TNotifyEvent FOnSQLChanging;
     TStringList FSQL;
     bool FParamCheck = true;

@@ -24,8 +24,16 @@ public:
     {
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
         FTimer.start(5);
+        ++Watching();
     }
-    ~ModalWatch() { FTimer.stop(); }
+    ~ModalWatch()
+    {
+        FTimer.stop();
+        --Watching();
+    }
+
+    // How many watches are alive: a box shown now is one a test waits for.
+    static int Active() { return Watching(); }
 
     ModalWatch(const ModalWatch&) = delete;
     ModalWatch& operator=(const ModalWatch&) = delete;
@@ -34,6 +42,12 @@ public:
     int ForcedClose() const { return FForced; } // windows the action left open
 
 private:
+    static int& Watching()
+    {
+        static int count = 0;
+        return count;
+    }
+
     void Poll()
     {
         QWidget* modal = QApplication::activeModalWidget();

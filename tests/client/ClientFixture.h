@@ -2,6 +2,7 @@
 // over fixture databases, for the client-layer tests.
 #pragma once
 
+#include "app/TDatabaseSetup.h"
 #include "ibclient/binding/EIBError.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBSQL.h"
@@ -17,21 +18,19 @@
 #include <memory>
 #include <type_traits>
 
-// The program's connection settings: SYSDBA, dialect 1, no login prompt.
+// The program's connection settings (TDatabaseSetup): its login, dialect 1,
+// no login prompt.
 inline void ConfigureAsProgram(TIBDatabase& db, const QString& name)
 {
-    db.SetParams({QStringLiteral("user_name=sysdba"), QStringLiteral("password=quietloom")});
-    db.SetLoginPrompt(false);
-    db.SetSQLDialect(1);
+    TDatabaseSetup().ConfigureDatabase(db);
     db.SetDatabaseName(name);
 }
 
-// The program's transaction settings: read committed, record versions, no wait.
+// The program's transaction settings: read committed, record versions, no
+// wait, commit-retaining as the default end.
 inline void ConfigureAsProgram(TIBTransaction& tr, TIBDatabase& db)
 {
-    tr.SetDefaultDatabase(&db);
-    tr.SetDefaultAction(TACommitRetaining);
-    tr.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    TDatabaseSetup::ConfigureTransaction(tr, db);
 }
 
 // Runs one statement in the transaction (starting it when needed) and answers

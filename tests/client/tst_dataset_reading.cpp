@@ -3,6 +3,8 @@
 // a failing write statement at open, and closing and reopening.
 #include "ClientFixture.h"
 
+#include "app/ImageStatements.h"
+
 #include "ibclient/ibdataset/TIBStringField.h"
 #include "tests/support/ClientCalls.h"
 #include "tests/support/PatientDataSet.h"

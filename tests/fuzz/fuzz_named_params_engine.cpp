@@ -19,6 +19,7 @@
 #include "ibclient/binding/TCodePage.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBSQL.h"
+#include "ibclient/sql/TIBStatementCells.h"
 #include "ibclient/sql/TIBTransaction.h"
 
 #include <QFile>
@@ -72,24 +73,27 @@ public:
     std::optional<int> DescribedParameters(const QByteArray& text, unsigned short dialect)
     {
         IGDSLibrary& lib = *FLibrary;
+        // The handle lives in a cell of the connection's, which keeps it
+        // should the drop fail: the library writes there at the detach.
         struct TStatement {
             IGDSLibrary& lib;
-            isc_stmt_handle handle = 0;
+            TIBStatementCells& cells;
+            TIBStatementCells::TCell handle = cells.NewCell();
             ~TStatement()
             {
-                if (handle)
-                    lib.isc_dsql_free_statement(ThreadStatusVector(), &handle, DSQL_drop);
+                if (*handle && lib.isc_dsql_free_statement(ThreadStatusVector(), handle.get(), DSQL_drop) == 0)
+                    cells.Dropped(handle);
             }
-        } statement{lib};
-        if (lib.isc_dsql_alloc_statement2(ThreadStatusVector(), FDatabase.HandleAddress(), &statement.handle))
+        } statement{lib, FDatabase.StatementCells()};
+        if (lib.isc_dsql_alloc_statement2(ThreadStatusVector(), FDatabase.HandleAddress(), statement.handle.get()))
             fuzz::Fail("the engine allocates no statement", InterpretStatusVector(lib, ThreadStatusVector()));
-        if (lib.isc_dsql_prepare(ThreadStatusVector(), FTransaction.HandleAddress(), &statement.handle, 0,
+        if (lib.isc_dsql_prepare(ThreadStatusVector(), FTransaction.HandleAddress(), statement.handle.get(), 0,
                                  text.constData(), dialect, nullptr))
             return std::nullopt;
         XSQLDA probe{};
         probe.version = SQLDA_VERSION1;
         probe.sqln = 1;
-        if (lib.isc_dsql_describe_bind(ThreadStatusVector(), &statement.handle, dialect, &probe))
+        if (lib.isc_dsql_describe_bind(ThreadStatusVector(), statement.handle.get(), dialect, &probe))
             return std::nullopt;
         return probe.sqld;
     }

@@ -3,6 +3,7 @@
 // patterns given infinities and NaN, a byte order mark at the start of UTF-8
 // text, and a lone surrogate in text for the system's code page (file names
 // and parameter blocks).
+#include "app/TDatabaseSetup.h"
 #include "ibclient/binding/EIBError.h"
 #include "ibclient/binding/TCodePage.h"
 #include "ibclient/sql/TIBDatabase.h"
@@ -93,8 +94,7 @@ TEST(ParserRegressions, TheSystemCodePageRefusesALoneSurrogate)
 
     // Attaching stops before the client library is asked for another file's name.
     TIBDatabase database(nullptr);
-    database.SetParams({QStringLiteral("user_name=sysdba"), QStringLiteral("password=quietloom")});
-    database.SetLoginPrompt(false);
+    TDatabaseSetup().ConfigureDatabase(database);
     database.SetDatabaseName(name);
     EXPECT_THROW(database.Open(), EIBClientError);
     EXPECT_FALSE(database.Connected());

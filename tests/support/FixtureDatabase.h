@@ -6,6 +6,8 @@
 // every test then gets its own copy, so tests never share a database.
 #pragma once
 
+#include "app/TDatabaseSetup.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,7 @@ namespace FixtureDatabase {
 
 // The SYSDBA password the program is configured with; fixtures and the
 // loopback server use it too.
-inline constexpr const char* kPassword = "quietloom";
+inline constexpr const char* kPassword = TDatabaseSetup::kPassword;
 
 // Directory holding the SQL scripts.
 QString SqlDir();

@@ -81,7 +81,13 @@ QString LoopbackServer::SkipMessage()
         .arg(QLatin1String(kServerBinary));
 }
 
-LoopbackServer::LoopbackServer() : FRoot(QDir::tempPath() + QStringLiteral("/velmora-server-XXXXXX"))
+LoopbackServer::LoopbackServer()
+    : LoopbackServer(TOptions{QLatin1String(FixtureDatabase::kPassword), TAuth::Srp, QString()})
+{
+}
+
+LoopbackServer::LoopbackServer(const TOptions& options)
+    : FRoot(QDir::tempPath() + QStringLiteral("/velmora-server-XXXXXX"))
 {
     if (!Available())
         Fail(SkipMessage());
@@ -105,26 +111,35 @@ LoopbackServer::LoopbackServer() : FRoot(QDir::tempPath() + QStringLiteral("/vel
     QDir(root).mkdir(QStringLiteral("db"));
     FPort = FreePort();
     const QString security = root + QStringLiteral("/security3.fdb");
-    WriteFile(root + QStringLiteral("/firebird.conf"),
-              QStringLiteral("RemoteServicePort = %1\n"
-                             "RemoteBindAddress = 127.0.0.1\n"
-                             "SecurityDatabase = %2\n"
-                             "ServerMode = Super\n"
-                             "AuthServer = Srp\n"
-                             "UserManager = Srp\n"
-                             "IpcName = velmora_test_%1\n"
-                             "GuardianOption = 0\n")
-                  .arg(FPort)
-                  .arg(security));
+    const bool legacy = options.auth == TAuth::Legacy;
+    const QString authServer = legacy ? QStringLiteral("Legacy_Auth") : QStringLiteral("Srp");
+    const QString userManager = legacy ? QStringLiteral("Legacy_UserManager") : QStringLiteral("Srp");
+    QString config = QStringLiteral("RemoteServicePort = %1\n"
+                                    "RemoteBindAddress = 127.0.0.1\n"
+                                    "SecurityDatabase = %2\n"
+                                    "ServerMode = Super\n"
+                                    "AuthServer = %3\n"
+                                    "UserManager = %4\n"
+                                    "IpcName = velmora_test_%1\n"
+                                    "GuardianOption = 0\n")
+                         .arg(FPort)
+                         .arg(security, authServer, userManager);
+    if (!options.wireCrypt.isEmpty())
+        config += QStringLiteral("WireCrypt = %1\n").arg(options.wireCrypt);
+    WriteFile(root + QStringLiteral("/firebird.conf"), config);
     WriteFile(root + QStringLiteral("/databases.conf"), QStringLiteral("security.db = %1\n").arg(security));
 
-    // An empty database serves as security database; Srp adds its table with the first user.
-    FixtureDatabase::CreateEmpty(security, 3);
+    // An empty database serves as security database; Srp adds its table with
+    // the first user, the legacy manager needs its own made first.
+    if (legacy)
+        FixtureDatabase::Create({QStringLiteral("legacy_users.sql")}, security, 3);
+    else
+        FixtureDatabase::CreateEmpty(security, 3);
     FixtureDatabase::RunIsql(security,
-                             QStringLiteral("CREATE USER SYSDBA PASSWORD '%1' USING PLUGIN Srp;\n"
-                                            "CREATE USER %2 PASSWORD '%3' USING PLUGIN Srp;\n")
-                                 .arg(QLatin1String(FixtureDatabase::kPassword), QLatin1String(kClerkUser),
-                                      QLatin1String(kClerkPassword)),
+                             QStringLiteral("CREATE USER SYSDBA PASSWORD '%1' USING PLUGIN %4;\n"
+                                            "CREATE USER %2 PASSWORD '%3' USING PLUGIN %4;\n")
+                                 .arg(options.sysdbaPassword, QLatin1String(kClerkUser),
+                                      QLatin1String(kClerkPassword), userManager),
                              {QStringLiteral("FIREBIRD=") + root});
     Start();
 }

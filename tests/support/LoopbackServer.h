@@ -3,7 +3,10 @@
 // port, its own security database and database folder), started and stopped
 // by PID, and killable on purpose to cut live connections.
 //
-// Users: SYSDBA with the program's password, and CLERK, an ordinary user.
+// Users: SYSDBA, with the program's password unless the test gives the
+// server one of its own, and CLERK, an ordinary user. By default the server
+// authenticates with Srp and requires wire encryption (Firebird's defaults);
+// a test may ask for the legacy authentication or another WireCrypt.
 #pragma once
 
 #include <QString>
@@ -22,8 +25,23 @@ public:
     static bool Available();
     static QString SkipMessage();
 
-    LoopbackServer();  // prepares the root and starts the server
-    ~LoopbackServer(); // stops it
+    // How the server checks logins.
+    enum class TAuth {
+        Srp,    // AuthServer = Srp, users made by the Srp user manager
+        Legacy, // AuthServer = Legacy_Auth, users made by Legacy_UserManager
+    };
+    struct TOptions {
+        QString sysdbaPassword;
+        TAuth auth = TAuth::Srp;
+        // The server's WireCrypt: Required, Enabled or Disabled; empty for
+        // Firebird's default (Required). Legacy_Auth makes no key to encrypt
+        // with, so a client logs in with it only when encryption is not required.
+        QString wireCrypt;
+    };
+
+    LoopbackServer();                                // the program's SYSDBA password, Srp
+    explicit LoopbackServer(const TOptions& options); // prepares the root and starts the server
+    ~LoopbackServer();                               // stops it
 
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

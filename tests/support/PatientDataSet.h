@@ -1,12 +1,10 @@
-// The program's database objects, configured as its window configures them,
-// over a copy of a fixture database: the connection (SYSDBA, dialect 1),
-// the transaction (read committed, record versions, no wait, commit
-// retaining), and the record set over IMMAGINI with its five statements and
-// the after-post commit. For tests of the record set, the grid and the
-// commands that work through them.
+// The program's database objects, configured by the window's own setup
+// (TDatabaseSetup), over a copy of a fixture database, with the window's
+// after-post commit. For tests of the record set, the grid and the commands
+// that work through them.
 #pragma once
 
-#include "app/ImageStatements.h"
+#include "app/TDatabaseSetup.h"
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
 #include "ibclient/sql/TIBTransaction.h"
@@ -76,21 +74,8 @@ private:
         dataSet = std::make_unique<TIBDataSet>(nullptr);
         dataSet->SetName(QStringLiteral("IBDataSet1"));
 
-        database->SetParams({QStringLiteral("user_name=sysdba"), QStringLiteral("password=quietloom")});
-        database->SetLoginPrompt(false);
-        database->SetDefaultTransaction(transaction.get());
-        database->SetSQLDialect(1);
+        TDatabaseSetup().Configure(*database, *transaction, *dataSet);
         database->SetDatabaseName(path);
-        transaction->SetDefaultDatabase(database.get());
-        transaction->SetDefaultAction(TACommitRetaining);
-        transaction->SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        dataSet->SetDatabase(database.get());
-        dataSet->SetTransaction(transaction.get());
-        dataSet->SetSelectSQL(ImageStatements::kSelect);
-        dataSet->SetModifySQL(ImageStatements::kModify);
-        dataSet->SetInsertSQL(ImageStatements::kInsert);
-        dataSet->SetDeleteSQL(ImageStatements::kDelete);
-        dataSet->SetRefreshSQL(ImageStatements::kRefresh);
         dataSet->SetAfterPost([this](TDataSet*) { transaction->CommitRetaining(); });
     }
 };

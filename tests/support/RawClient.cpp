@@ -1,6 +1,8 @@
 // The raw baseline's binding, handle owners and hand-made conversions.
 #include "tests/support/RawClient.h"
 
+#include "app/TDatabaseSetup.h"
+
 #include <dlfcn.h>
 
 #include <array>
@@ -96,8 +98,8 @@ QByteArray RawProgramDPB()
 {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
-    const QByteArray user = "sysdba";
-    const QByteArray password = "quietloom";
+    const QByteArray user = TDatabaseSetup::kUserName;
+    const QByteArray password = TDatabaseSetup::kPassword;
     dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
     dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
     return dpb;
@@ -126,13 +128,14 @@ RawAttachment::RawAttachment(const QString& databaseName)
 
 RawAttachment::~RawAttachment()
 {
-    if (FHandle)
-        RawApi::Get().detach_database(&FStatus, &FHandle);
+    if (FHandle && RawApi::Get().detach_database(&FStatus, &FHandle) == 0)
+        FStatementCells.Detached();
 }
 
 void RawAttachment::Detach()
 {
     FStatus.Check(RawApi::Get().detach_database(&FStatus, &FHandle), "isc_detach_database");
+    FStatementCells.Detached();
 }
 
 int RawAttachment::QueryDialect()
@@ -228,25 +231,30 @@ void RawSQLDA::AllocateBuffers()
 // --- RawStatement -----------------------------------------------------------
 
 RawStatement::RawStatement(RawAttachment& database, RawTransaction& transaction, const QByteArray& sql)
-    : FTransaction(transaction.Handle()), FColumns(std::make_unique<RawSQLDA>(1))
+    : FTransaction(transaction.Handle()),
+      FStatementCells(database.StatementCells()),
+      FHandle(FStatementCells.NewCell()),
+      FColumns(std::make_unique<RawSQLDA>(1))
 {
     const RawApi& api = RawApi::Get();
-    FStatus.Check(api.dsql_alloc_statement2(&FStatus, database.Handle(), &FHandle), "isc_dsql_alloc_statement2");
-    FStatus.Check(api.dsql_prepare(&FStatus, FTransaction, &FHandle, 0, sql.constData(), kRawDialect, nullptr),
+    FStatus.Check(api.dsql_alloc_statement2(&FStatus, database.Handle(), FHandle.get()),
+                  "isc_dsql_alloc_statement2");
+    FStatus.Check(api.dsql_prepare(&FStatus, FTransaction, FHandle.get(), 0, sql.constData(), kRawDialect, nullptr),
                   "isc_dsql_prepare");
-    FStatus.Check(api.dsql_describe(&FStatus, &FHandle, kRawDialect, FColumns->Get()), "isc_dsql_describe");
+    FStatus.Check(api.dsql_describe(&FStatus, FHandle.get(), kRawDialect, FColumns->Get()), "isc_dsql_describe");
     if (FColumns->NeedsRoom()) {
         FColumns = std::make_unique<RawSQLDA>(FColumns->Count());
-        FStatus.Check(api.dsql_describe(&FStatus, &FHandle, kRawDialect, FColumns->Get()), "isc_dsql_describe");
+        FStatus.Check(api.dsql_describe(&FStatus, FHandle.get(), kRawDialect, FColumns->Get()), "isc_dsql_describe");
     }
     FColumns->AllocateBuffers();
 
     auto params = std::make_unique<RawSQLDA>(1);
-    FStatus.Check(api.dsql_describe_bind(&FStatus, &FHandle, kRawDialect, params->Get()), "isc_dsql_describe_bind");
+    FStatus.Check(api.dsql_describe_bind(&FStatus, FHandle.get(), kRawDialect, params->Get()),
+                  "isc_dsql_describe_bind");
     if (params->Count() > 0) {
         if (params->NeedsRoom()) {
             params = std::make_unique<RawSQLDA>(params->Count());
-            FStatus.Check(api.dsql_describe_bind(&FStatus, &FHandle, kRawDialect, params->Get()),
+            FStatus.Check(api.dsql_describe_bind(&FStatus, FHandle.get(), kRawDialect, params->Get()),
                           "isc_dsql_describe_bind");
         }
         params->AllocateBuffers();
@@ -256,23 +264,23 @@ RawStatement::RawStatement(RawAttachment& database, RawTransaction& transaction,
 
 RawStatement::~RawStatement()
 {
-    if (FHandle)
-        RawApi::Get().dsql_free_statement(&FStatus, &FHandle, DSQL_drop);
+    if (*FHandle && RawApi::Get().dsql_free_statement(&FStatus, FHandle.get(), DSQL_drop) == 0)
+        FStatementCells.Dropped(FHandle);
 }
 
 void RawStatement::Open()
 {
     const RawApi& api = RawApi::Get();
-    FStatus.Check(api.dsql_execute2(&FStatus, FTransaction, &FHandle, kRawDialect, FParams ? FParams->Get() : nullptr,
-                                    nullptr),
+    FStatus.Check(api.dsql_execute2(&FStatus, FTransaction, FHandle.get(), kRawDialect,
+                                    FParams ? FParams->Get() : nullptr, nullptr),
                   "isc_dsql_execute2");
     char cursor[] = "RAWCURSOR";
-    FStatus.Check(api.dsql_set_cursor_name(&FStatus, &FHandle, cursor, 0), "isc_dsql_set_cursor_name");
+    FStatus.Check(api.dsql_set_cursor_name(&FStatus, FHandle.get(), cursor, 0), "isc_dsql_set_cursor_name");
 }
 
 bool RawStatement::Fetch()
 {
-    const ISC_STATUS result = RawApi::Get().dsql_fetch(&FStatus, &FHandle, kRawDialect, FColumns->Get());
+    const ISC_STATUS result = RawApi::Get().dsql_fetch(&FStatus, FHandle.get(), kRawDialect, FColumns->Get());
     if (result == 100)
         return false;
     FStatus.Check(result, "isc_dsql_fetch");
@@ -281,19 +289,19 @@ bool RawStatement::Fetch()
 
 void RawStatement::CloseCursor()
 {
-    FStatus.Check(RawApi::Get().dsql_free_statement(&FStatus, &FHandle, DSQL_close), "isc_dsql_free_statement");
+    FStatus.Check(RawApi::Get().dsql_free_statement(&FStatus, FHandle.get(), DSQL_close), "isc_dsql_free_statement");
 }
 
 void RawStatement::Execute()
 {
-    FStatus.Check(RawApi::Get().dsql_execute(&FStatus, FTransaction, &FHandle, kRawDialect,
+    FStatus.Check(RawApi::Get().dsql_execute(&FStatus, FTransaction, FHandle.get(), kRawDialect,
                                              FParams ? FParams->Get() : nullptr),
                   "isc_dsql_execute");
 }
 
 bool RawStatement::ExecuteReturning()
 {
-    FStatus.Check(RawApi::Get().dsql_execute2(&FStatus, FTransaction, &FHandle, kRawDialect,
+    FStatus.Check(RawApi::Get().dsql_execute2(&FStatus, FTransaction, FHandle.get(), kRawDialect,
                                               FParams ? FParams->Get() : nullptr, FColumns->Get()),
                   "isc_dsql_execute2");
     if (FColumns->Count() < 1)
@@ -306,7 +314,7 @@ int RawStatement::RowsUpdated()
     const RawApi& api = RawApi::Get();
     const char items[] = {isc_info_sql_records};
     char reply[64];
-    FStatus.Check(api.dsql_sql_info(&FStatus, &FHandle, 1, items, sizeof reply, reply), "isc_dsql_sql_info");
+    FStatus.Check(api.dsql_sql_info(&FStatus, FHandle.get(), 1, items, sizeof reply, reply), "isc_dsql_sql_info");
     if (reply[0] != isc_info_sql_records)
         return -1;
     // Clusters of item, 2-byte length, value, up to isc_info_end.

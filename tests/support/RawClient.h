@@ -9,6 +9,8 @@
 // parameter block 03 0F 11 07 (read committed, record versions, no wait).
 #pragma once
 
+#include "ibclient/sql/TIBStatementCells.h"
+
 #include <ibase.h>
 
 #include <QByteArray>
@@ -86,10 +88,14 @@ public:
     // Whether the database writes its pages through to the disk at once.
     bool ForcedWrites();
     void Detach();
+    // Where the statements' handles live until the library lets go of them
+    // (see TIBStatementCells); statements must not outlive their attachment.
+    TIBStatementCells& StatementCells() { return FStatementCells; }
 
 private:
     RawStatus FStatus;
     isc_db_handle FHandle = 0;
+    TIBStatementCells FStatementCells;
 };
 
 // One transaction with the program's TPB; rolled back by the destructor when
@@ -147,7 +153,7 @@ public:
     RawStatement(const RawStatement&) = delete;
     RawStatement& operator=(const RawStatement&) = delete;
 
-    isc_stmt_handle* Handle() { return &FHandle; }
+    isc_stmt_handle* Handle() { return FHandle.get(); }
     RawSQLDA& Columns() { return *FColumns; }
     RawSQLDA* Params() { return FParams.get(); }
 
@@ -170,7 +176,8 @@ public:
 private:
     RawStatus FStatus;
     isc_tr_handle* FTransaction;
-    isc_stmt_handle FHandle = 0;
+    TIBStatementCells& FStatementCells;
+    TIBStatementCells::TCell FHandle;
     std::unique_ptr<RawSQLDA> FColumns;
     std::unique_ptr<RawSQLDA> FParams;
 };

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Makes the grid's current column the one that shows FieldName, with the
 // keys an operator presses (Home, then Right), so that a test names the cell
@@ -94,9 +95,19 @@ protected:
         FixtureDatabase::Create(scripts, path);
         return path;
     }
-    // Types a path into the path box and presses "Apri Database".
+    // Types a path into the path box and presses "Apri Database". Unless the
+    // test watches for boxes itself, a box shown meanwhile (an error the
+    // test did not expect) fails the test at once with its text, and is
+    // closed so that the test goes on instead of waiting for an answer.
     void Open(const QString& path)
     {
+        std::optional<ModalWatch> unexpected;
+        if (ModalWatch::Active() == 0)
+            unexpected.emplace([](QWidget* box) {
+                ADD_FAILURE() << "opening showed a box: [" << box->windowTitle().toStdString() << "] "
+                              << BoxText(box).toStdString();
+                box->close();
+            });
         form->Edit1->setText(path);
         form->SpeedButton2->click();
     }
