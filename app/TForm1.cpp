@@ -1,6 +1,5 @@
 #include "app/TForm1.h"
 
-#include "app/ImageStatements.h"
 #include "app/MessageDialog.h"
 #include "app/TApplication.h"
 #include "app/TApplicationGridHost.h"
@@ -12,8 +11,6 @@
 #include "ibclient/dataset/TDataSource.h"
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
-#include "ibclient/sql/TIBSQL.h"
-#include "ibclient/sql/TIBXSQLVAR.h"
 #include "ibclient/sql/TIBTransaction.h"
 
 #include <QFontDatabase>
@@ -31,7 +28,7 @@ constexpr int kClientHeight = 314;
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), TComponent(nullptr), FWalk(QStringLiteral("EXTFILE"))
+TForm1::TForm1(QWidget* parent) : QWidget(parent), TComponent(nullptr)
 {
     SetName(QStringLiteral("Form1"));
     CreateComponents();
@@ -77,11 +74,14 @@ void TForm1::ConfigureDatabaseObjects()
 {
     DataSource1->SetDataSet(IBDataSet1);
     TDatabaseSetup().Configure(*IBDatabase1, *IBTransaction1, *IBDataSet1);
+    // Every rewritten row is committed at once.
+    FRewrite = std::make_unique<TRewriteCommand>(*IBDataSet1, *IBTransaction1, QStringLiteral("EXTFILE"),
+                                                 TRewriteCommand::TCommitPolicy{.RowsPerCommit = 1});
     IBDataSet1->SetAfterPost([this](TDataSet* DataSet) { IBDataSet1AfterPost(DataSet); });
     // A path a stopped rewrite left pending is given up when its save is
     // refused because another program changed the row meanwhile.
     IBDataSet1->SetOnPostError(
-        [this](TDataSet* DataSet, EDatabaseError& E, TDataAction&) { FWalk.PostFailed(*DataSet, E); });
+        [this](TDataSet* DataSet, EDatabaseError& E, TDataAction&) { FRewrite->PostFailed(*DataSet, E); });
 }
 
 void TForm1::LayOutControls()
@@ -209,30 +209,25 @@ void TForm1::SpeedButton2Click()
 
 void TForm1::IBDataSet1AfterPost(TDataSet*)
 {
-    IBTransaction1->CommitRetaining();
+    // An operator's edit is committed at once; a rewrite's rows as its
+    // commit policy says.
+    FRewrite->RowPosted();
 }
 
 void TForm1::RewritePaths(const TRewriteWalk::TRule& NewPath)
 {
     if (MessageDialog(QLatin1String(kConfirmation), mtInformation, {mbYes, mbNo}, 0) != mrYes)
         return;
-    bool stopped = false;
-    qint64 rewrittenRows = 0;
+    TRewriteCommand::TOutcome outcome;
     {
-        // The window stays alive and the walk can be stopped between rows;
-        // the row being written is always posted and committed first.
-        TWalkProgress progress(this, [this] { return CountImages(); });
-        stopped = FWalk.Run(*IBDataSet1, NewPath, [&progress](bool rewritten) { return progress.RowDone(rewritten); });
-        // A program that is ending neither reopens nor reports: the window,
-        // destroyed next, closes the record set and detaches.
-        if (ApplicationTerminated())
-            return;
-        IBDataSet1->SetActive(false);
-        IBDataSet1->SetActive(true);
-        rewrittenRows = progress.Rewritten();
+        // The window stays alive and the walk can be stopped between rows.
+        TWalkProgress progress(this, [this] { return FRewrite->CountRows(); });
+        outcome = FRewrite->Run(NewPath, [&progress](bool rewritten) { return progress.RowDone(rewritten); });
     }
-    if (stopped)
-        ShowNotice(StoppedNotice(rewrittenRows));
+    if (outcome.Ending)
+        return;
+    if (outcome.Stopped)
+        ShowNotice(StoppedNotice(outcome.Rewritten));
     else
         ShowNotice(QStringLiteral("Finito!"));
 }
@@ -240,21 +235,6 @@ void TForm1::RewritePaths(const TRewriteWalk::TRule& NewPath)
 QString TForm1::StoppedNotice(qint64 Rewritten)
 {
     return QStringLiteral("Conversione interrotta.\nRighe modificate: %1").arg(QLocale::system().toString(Rewritten));
-}
-
-qint64 TForm1::CountImages()
-{
-    if (!FCountSQL) {
-        FCountSQL = new TIBSQL(this);
-        FCountSQL->SetName(QStringLiteral("IBSQLCount"));
-        FCountSQL->SetSQL(ImageStatements::kCount);
-    }
-    FCountSQL->SetDatabase(IBDatabase1);
-    FCountSQL->SetTransaction(IBTransaction1);
-    FCountSQL->ExecQuery();
-    const qint64 count = FCountSQL->Fields(0)->AsInt64();
-    FCountSQL->Close();
-    return count;
 }
 
 void TForm1::Button2Click()

@@ -9,12 +9,14 @@
 // shown by the application's error display; the window stays usable.
 #pragma once
 
-#include "app/TRewriteWalk.h"
+#include "app/TRewriteCommand.h"
 #include "ibclient/base/TComponent.h"
 
 #include <QFont>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -24,7 +26,6 @@ class TDataSource;
 class TDBGrid;
 class TIBDataSet;
 class TIBDatabase;
-class TIBSQL;
 class TIBTransaction;
 class TOpenDialog;
 
@@ -78,14 +79,11 @@ private:
     void CreateComponents();
     void ConfigureDatabaseObjects();
     void LayOutControls();
-    // The walk shared by both rewrite commands: confirmation, every row from
-    // the first, the rule deciding the new path (or none), reopening, "Finito!"
-    // (or the stopped notice when the operator stopped the walk).
+    // What both rewrite buttons show around the rewrite: the confirmation,
+    // the progress box of a long walk, and "Finito!" (or the stopped notice
+    // when the operator stopped the walk).
     void RewritePaths(const TRewriteWalk::TRule& NewPath);
-    // The rows of IMMAGINI, for the progress box of a long walk.
-    qint64 CountImages();
 
     QString FFileName;
-    TIBSQL* FCountSQL = nullptr;
-    TRewriteWalk FWalk;
+    std::unique_ptr<TRewriteCommand> FRewrite;
 };

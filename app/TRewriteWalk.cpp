@@ -16,7 +16,8 @@ bool TRewriteWalk::Run(TDataSet& DataSet, const TRule& NewPath, const TRowDone& 
     DataSet.First();
     TField& path = *DataSet.FieldByName(FPathField);
     std::unique_ptr<TIBBatchWriter> batch;
-    if (auto* records = dynamic_cast<TIBCustomDataSet*>(&DataSet))
+    auto* records = FBatches ? dynamic_cast<TIBCustomDataSet*>(&DataSet) : nullptr;
+    if (records)
         batch = TIBBatchWriter::For(*records, path);
     if (batch)
         return RunInBatches(DataSet, path, NewPath, RowDone, *batch);

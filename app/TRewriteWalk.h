@@ -46,6 +46,10 @@ public:
 
     explicit TRewriteWalk(QString PathField) : FPathField(std::move(PathField)) {}
 
+    // Whether the walk may hand rows to a TIBBatchWriter (yes by default):
+    // a walk whose rows are to be committed together has every row posted.
+    void SetBatches(bool Allowed) { FBatches = Allowed; }
+
     // Walks DataSet (open) with the rule; answers whether RowDone stopped it.
     bool Run(TDataSet& DataSet, const TRule& NewPath, const TRowDone& RowDone);
     // To be called when a post of DataSet failed with Error (its post-error
@@ -76,6 +80,7 @@ private:
     bool OnLeftover(TDataSet& DataSet) const;
 
     QString FPathField;
+    bool FBatches = true;
     // The row a failed walk left in edit state, and the path it assigned.
     struct TLeftover {
         int RecNo;
