@@ -1,5 +1,5 @@
 // The record grid's properties, its host and its error boundary; the rest
-// of the class is defined by concern in the other TDBGrid*.cpp files.
+// of the class is defined by concern in the TDBGrid.<concern>.cpp files.
 #include "grid/TDBGrid.h"
 
 #include "grid/TDBGridAccessible.h"

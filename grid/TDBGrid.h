@@ -1,3 +1,6 @@
+// TDBGrid is defined in grid/TDBGrid.cpp and grid/TDBGrid.<concern>.cpp (layout,
+// paint, frames, reactions, keys, mouse, editor); each section below names its file.
+//
 // TDBGrid: the record grid. A custom-painted scroll area that shows the rows
 // of a record set through a data source, one column per visible field, with
 // a title row, an indicator column marking the current row, an in-place
@@ -19,14 +22,6 @@
 // cannot take) never unwind through the toolkit: every event handler catches
 // at its own boundary and hands the error to the grid's host (TDBGridHost),
 // through which the program also answers the delete question and beeps.
-//
-// The members are defined by concern, one file each: TDBGrid.cpp (the
-// properties and the host), TDBGridLayout.cpp (columns, measuring, hit
-// tests), TDBGridPaint.cpp (what a cell shows and how it is drawn),
-// TDBGridFrames.cpp (scroll bars, invalidating and frame pacing),
-// TDBGridReactions.cpp (following the record set), TDBGridKeys.cpp (keys
-// and the moves they make), TDBGridMouse.cpp (cells, titles, wheel) and
-// TDBGridEditor.cpp (the in-place editor's life and the focus).
 #pragma once
 
 #include "grid/GridNavigation.h"
@@ -203,7 +198,7 @@ private:
     // The pointer may be this far from a title boundary to grab it.
     static constexpr int SizingMargin = 2;
 
-    // ---- Following the record set (TDBGridReactions.cpp) ---------------------
+    // ---- Following the record set (TDBGrid.reactions.cpp) --------------------
     void LinkActive(bool Value) override;
     void EditingChanged() override;
     void DataChanged() override;
@@ -213,7 +208,7 @@ private:
     void UpdateData() override;
     void FocusField(TField** Field) override;
 
-    // ---- Layout and measuring (TDBGridLayout.cpp) ----------------------------
+    // ---- Layout and measuring (TDBGrid.layout.cpp) ---------------------------
     TDataSet* DataSet() const;
     void InternalLayout();
     // One pass of InternalLayout, in its steps.
@@ -237,7 +232,7 @@ private:
     bool ColumnTabStop(int Index) const;
     std::vector<bool> TabStops() const;
 
-    // ---- Scrolling and frame pacing (TDBGridFrames.cpp) ----------------------
+    // ---- Scrolling and frame pacing (TDBGrid.frames.cpp) ---------------------
     void UpdateScrollBar(bool Force = false);
     void UpdateHorizontalBar();
     void ScrollBarAction(int Action);
@@ -268,11 +263,11 @@ private:
     // Milliseconds of a monotonic clock.
     static qint64 FrameClock();
 
-    // ---- Painting (TDBGridPaint.cpp) ------------------------------------------
+    // ---- Painting (TDBGrid.paint.cpp) ----------------------------------------
     void DrawCell(class QPainter& Painter, int Col, int Row, const QRect& Rect);
     void DrawTitle(QPainter& Painter, int Col, const QRect& Rect);
 
-    // ---- The editor's life and the focus (TDBGridEditor.cpp) -----------------
+    // ---- The editor's life and the focus (TDBGrid.editor.cpp) ----------------
     bool CanEditShow() const;
     bool GridFocused() const;
     void ShowEditor(bool CaretAtEnd = false);
@@ -286,7 +281,7 @@ private:
     void LeaveGrid();
     bool IsLeaving(const QFocusEvent* event) const;
 
-    // ---- Keys and the moves they make (TDBGridKeys.cpp) ----------------------
+    // ---- Keys and the moves they make (TDBGrid.keys.cpp) ---------------------
     void TypeCharacter(QKeyEvent* event);
     void MoveRow(TGridRowMove Move);
     void DoUp();
@@ -299,7 +294,7 @@ private:
     void MoveToRow(int Row);
     bool UntouchedInsert() const;
 
-    // ---- Mouse and titles (TDBGridMouse.cpp) ---------------------------------
+    // ---- Mouse and titles (TDBGrid.mouse.cpp) --------------------------------
     void TitlePress(QMouseEvent* event, int Col);
     void MoveColumn(int From, int To);
     void CancelMode();

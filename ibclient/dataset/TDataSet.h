@@ -1,3 +1,7 @@
+// TDataSet is defined in TDataSet.cpp (opening and closing, the window,
+// navigation, the edit protocol) and TDataSet.fields.cpp (fields, field data,
+// the answers a concrete record set refines, the views kept informed).
+//
 // TDataSet: the generic record set. It owns the state machine (inactive,
 // browse, edit, insert), the fields and their definitions, a small window of
 // record buffers shared by every view linked to it, navigation over that

@@ -1,3 +1,7 @@
+// TIBCustomDataSet is defined in TIBCustomDataSet.cpp (preparing, opening,
+// field values, writing back) and TIBCustomDataSet.rows.cpp (the row cache
+// and the reading of rows from it).
+//
 // TIBCustomDataSet: the buffered, updatable record set over one select. It
 // executes the select, keeps every fetched row in a row cache (one
 // contiguous block of fixed-size slots, grown BufferChunks rows at a time),
