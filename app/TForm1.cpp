@@ -229,7 +229,7 @@ void TForm1::RewritePaths(const TRewriteWalk::TRule& NewPath)
     if (outcome.Stopped)
         ShowNotice(StoppedNotice(outcome.Rewritten));
     else
-        ShowNotice(QStringLiteral("Finito!"));
+        ShowNotice(QLatin1String(kFinished));
 }
 
 QString TForm1::StoppedNotice(qint64 Rewritten)

@@ -38,6 +38,8 @@ public:
     static constexpr const char* kDefaultPath = "C:\\Ostra\\Palvena\\Database\\Pazienti.GDB";
     // The confirmation asked before a rewrite.
     static constexpr const char* kConfirmation = "Avviare la conversione dei percorsi delle immagini?";
+    // The notice after a rewrite that ran to its end.
+    static constexpr const char* kFinished = "Finito!";
     // The notice after a rewrite the operator stopped.
     static QString StoppedNotice(qint64 Rewritten);
 
@@ -80,7 +82,7 @@ private:
     void ConfigureDatabaseObjects();
     void LayOutControls();
     // What both rewrite buttons show around the rewrite: the confirmation,
-    // the progress box of a long walk, and "Finito!" (or the stopped notice
+    // the progress box of a long walk, and kFinished (or the stopped notice
     // when the operator stopped the walk).
     void RewritePaths(const TRewriteWalk::TRule& NewPath);
 

@@ -35,7 +35,7 @@
 
 namespace {
 
-const QStringList kWalkRows = {QStringLiteral("patient_schema.sql"), QStringLiteral("walk_rows.sql")};
+const QStringList kWalkRows = {QStringLiteral("patient_schema.sql"), FixtureDatabase::kWalkRows.Script()};
 
 struct WalkResult {
     double seconds = 0;

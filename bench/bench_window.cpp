@@ -28,7 +28,7 @@
 #include "grid/TDBGrid.h"
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
-#include "tests/app/ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // box; the application title; the box for a failed start-up.
 #include "app/TApplication.h"
 #include "ibclient/base/Exception.h"
-#include "tests/app/ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "app/MessageDialog.h"
 #include "app/TApplication.h"
 #include "app/TMessageForm.h"
-#include "tests/app/ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 
 #include <QApplication>
 #include <QClipboard>

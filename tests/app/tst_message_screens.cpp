@@ -8,7 +8,7 @@
 #include "app/TMessageForm.h"
 #include "app/TOpenDialog.h"
 #include "ibclient/base/Exception.h"
-#include "tests/app/ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 
 #include <QDir>
 #include <QFile>

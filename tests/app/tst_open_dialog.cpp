@@ -2,7 +2,7 @@
 // dialog opens with, and what a confirmed or cancelled dialog leaves in
 // FileName.
 #include "app/TOpenDialog.h"
-#include "tests/app/ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/TApplication.h"
 #include "app/TOpenDialog.h"
 #include "ibclient/base/Exception.h"
-#include "tests/app/ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

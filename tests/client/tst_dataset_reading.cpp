@@ -59,7 +59,7 @@ TEST(DataSetReading, AnEmptyTableOpensWithBofAndEof)
 TEST(DataSetReading, TheWalkFetchesEachRowOnceAndFirstReadsTheCacheAgain)
 {
     PatientDataSet p({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                      QStringLiteral("many_rows.sql")});
+                      FixtureDatabase::kManyRows.Script()});
     p.Open(); // the first open also reads the schema of IMMAGINI
     p.dataSet->Close();
     TClientCalls calls;
@@ -83,7 +83,7 @@ TEST(DataSetReading, TheWalkFetchesEachRowOnceAndFirstReadsTheCacheAgain)
 TEST(DataSetReading, TheThousandthRowGrowsTheCacheAtOnce)
 {
     PatientDataSet p({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                      QStringLiteral("many_rows.sql")});
+                      FixtureDatabase::kManyRows.Script()});
     p.Open();
     TIBDataSet& ds = *p.dataSet;
     const std::size_t slot = static_cast<std::size_t>(ds.RecordBufferSize());

@@ -174,7 +174,7 @@ TEST(DataSetWriting, ARowWhoseChartNumberIsNullIsUpdated)
 TEST(DataSetWriting, AnInsertedRowFollowsEveryFetchedRow)
 {
     PatientDataSet p({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                      QStringLiteral("many_rows.sql")});
+                      FixtureDatabase::kManyRows.Script()});
     p.Open();
     TIBDataSet& ds = *p.dataSet;
     ds.MoveBy(2);

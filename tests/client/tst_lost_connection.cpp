@@ -4,21 +4,28 @@
 // that finds the server gone does so, so one reopen is always enough.
 #include "ClientFixture.h"
 
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/WithServer.h"
+
+#include <cctype>
+#include <functional>
+#include <string>
 
 namespace {
 
-class LostConnection : public ::testing::Test {
+// Each test has a database of its own on the suite's server, which it kills
+// and may leave dead; the next test finds it started again.
+class LostConnection : public WithServer<> {
 protected:
     void SetUp() override
     {
-        if (!LoopbackServer::Available())
-            GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-        server = std::make_unique<LoopbackServer>();
-        server->CreateDatabase(QStringLiteral("patient.fdb"), FixtureDatabase::kPatient);
+        WithServer::SetUp();
+        if (IsSkipped())
+            return;
+        const QString file = QStringLiteral("patient%1.fdb").arg(++FDatabases);
+        Server().CreateDatabase(file, FixtureDatabase::kPatient);
         db = std::make_unique<TIBDatabase>(nullptr);
         tr = std::make_unique<TIBTransaction>(nullptr);
-        ConfigureAsProgram(*db, server->Remote(QStringLiteral("patient.fdb")));
+        ConfigureAsProgram(*db, Server().Remote(file));
         ConfigureAsProgram(*tr, *db);
         db->SetDefaultTransaction(tr.get());
     }
@@ -26,9 +33,8 @@ protected:
     {
         tr.reset();
         db.reset();
-        server.reset();
     }
-    std::unique_ptr<LoopbackServer> server;
+    inline static int FDatabases = 0;
     std::unique_ptr<TIBDatabase> db;
     std::unique_ptr<TIBTransaction> tr;
 };
@@ -44,7 +50,7 @@ TEST_F(LostConnection, TheNextRaisingCallForceClosesAndAReconnectWorksOnceTheSer
     select.ExecQuery();
     ASSERT_NE(select.Next(), nullptr);
 
-    server->Kill();
+    Server().Kill();
 
     // The client library has the five rows already; the next call that goes
     // to the server is the one that finds it gone.
@@ -57,7 +63,7 @@ TEST_F(LostConnection, TheNextRaisingCallForceClosesAndAReconnectWorksOnceTheSer
     EXPECT_FALSE(tr->InTransaction());
     EXPECT_FALSE(select.Prepared());
 
-    server->Start();
+    Server().Start();
     db->Open();
     EXPECT_EQ(Query(*db, *tr, QStringLiteral("select count(*) from IMMAGINI")), QStringList{QStringLiteral("5")});
     tr->Commit();
@@ -74,55 +80,74 @@ void ReopenAndCount(TIBDatabase& db, TIBTransaction& tr)
     db.Close();
 }
 
-TEST_F(LostConnection, StartingATransactionOnADeadServerForceCloses)
+// A call that finds the server gone: what runs while the server is up, and
+// the call made once it has been killed. The statement, when the case has
+// one, must be unprepared by the force-close too.
+struct TDeadServerCall {
+    const char* name;
+    std::function<void(TIBDatabase&, TIBTransaction&, TIBSQL&)> before;
+    std::function<void(TIBDatabase&, TIBTransaction&, TIBSQL&)> call;
+    bool statementPrepared;
+};
+
+void PrintTo(const TDeadServerCall& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+const TDeadServerCall kDeadServerCalls[] = {
+    {"starting a transaction", [](TIBDatabase&, TIBTransaction&, TIBSQL&) {},
+     [](TIBDatabase&, TIBTransaction& tr, TIBSQL&) { tr.StartTransaction(); }, false},
+    {"asking for the changed rows",
+     [](TIBDatabase&, TIBTransaction& tr, TIBSQL& update) {
+         tr.StartTransaction();
+         update.SetSQLText(QStringLiteral("update IMMAGINI set ZONA = 'z' where AUTOID = 1"));
+         update.ExecQuery();
+     },
+     [](TIBDatabase&, TIBTransaction&, TIBSQL& update) { update.RowsAffected(); }, true},
+    {"a commit",
+     [](TIBDatabase& db, TIBTransaction& tr, TIBSQL&) {
+         Query(db, tr, QStringLiteral("update IMMAGINI set ZONA = 'z' where AUTOID = 1"));
+     },
+     [](TIBDatabase&, TIBTransaction& tr, TIBSQL&) { tr.Commit(); }, false},
+};
+
+class CallOnADeadServer : public LostConnection, public ::testing::WithParamInterface<TDeadServerCall> {};
+
+TEST_P(CallOnADeadServer, ForceClosesAndOneReopenIsEnough)
+{
+    const TDeadServerCall& c = GetParam();
     db->Open();
-    server->Kill();
-    const auto e = CaughtError<EIBConnectionLost>([&] { tr->StartTransaction(); });
+    TIBSQL statement(nullptr);
+    statement.SetDatabase(db.get());
+    statement.SetTransaction(tr.get());
+    c.before(*db, *tr, statement);
+    const bool prepared = statement.Prepared();
+    ASSERT_EQ(prepared, c.statementPrepared);
+    Server().Kill();
+    const auto e = CaughtError<EIBConnectionLost>([&] { c.call(*db, *tr, statement); });
     EXPECT_FALSE(e->Message().isEmpty());
     EXPECT_FALSE(db->Connected());
     EXPECT_FALSE(tr->InTransaction());
-    server->Start();
+    EXPECT_FALSE(statement.Prepared());
+    Server().Start();
     ReopenAndCount(*db, *tr);
 }
 
-TEST_F(LostConnection, AskingForTheChangedRowsOnADeadServerForceCloses)
-{
-    db->Open();
-    tr->StartTransaction();
-    TIBSQL update(nullptr);
-    update.SetDatabase(db.get());
-    update.SetTransaction(tr.get());
-    update.SetSQLText(QStringLiteral("update IMMAGINI set ZONA = 'z' where AUTOID = 1"));
-    update.ExecQuery();
-    server->Kill();
-    const auto e = CaughtError<EIBConnectionLost>([&] { update.RowsAffected(); });
-    EXPECT_FALSE(e->Message().isEmpty());
-    EXPECT_FALSE(db->Connected());
-    EXPECT_FALSE(tr->InTransaction());
-    EXPECT_FALSE(update.Prepared());
-    server->Start();
-    ReopenAndCount(*db, *tr);
-}
-
-TEST_F(LostConnection, ACommitOnADeadServerForceCloses)
-{
-    db->Open();
-    Query(*db, *tr, QStringLiteral("update IMMAGINI set ZONA = 'z' where AUTOID = 1"));
-    server->Kill();
-    const auto e = CaughtError<EIBConnectionLost>([&] { tr->Commit(); });
-    EXPECT_FALSE(e->Message().isEmpty());
-    EXPECT_FALSE(db->Connected());
-    EXPECT_FALSE(tr->InTransaction());
-    server->Start();
-    ReopenAndCount(*db, *tr);
-}
+INSTANTIATE_TEST_SUITE_P(Calls, CallOnADeadServer, ::testing::ValuesIn(kDeadServerCalls),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 // A server that cannot be reached at attach is an ordinary failure: there
 // was no connection to lose.
 TEST_F(LostConnection, AnAttachThatCannotReachTheServerIsNotALostConnection)
 {
-    server->Kill();
+    Server().Kill();
     try {
         db->Open();
         ADD_FAILURE() << "the attach went through";
@@ -136,7 +161,7 @@ TEST_F(LostConnection, ARollbackTheClientLibraryReportsAsDoneStillLeavesOneReope
 {
     db->Open();
     tr->StartTransaction();
-    server->Kill();
+    Server().Kill();
     // The client library may answer success here although the server is
     // gone; whatever it answers, the reopen below must work at once.
     try {
@@ -144,7 +169,7 @@ TEST_F(LostConnection, ARollbackTheClientLibraryReportsAsDoneStillLeavesOneReope
     } catch (const EIBInterBaseError&) {
     }
     EXPECT_FALSE(tr->InTransaction());
-    server->Start();
+    Server().Start();
     ReopenAndCount(*db, *tr);
 }
 

@@ -19,7 +19,7 @@
 #include "grid/TDBGridInplaceEdit.h"
 #include "grid/TGridDataLink.h"
 #include "ibclient/dataset/TDataSource.h"
-#include "tests/app/ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 #include "tests/support/PatientDataSet.h"
 #include "tests/support/TOtherProgram.h"
 

@@ -10,7 +10,7 @@
 namespace {
 
 const QStringList kManyRows = {QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                               QStringLiteral("many_rows.sql")};
+                               FixtureDatabase::kManyRows.Script()};
 
 void Wheel(TDBGrid* grid, int notches)
 {

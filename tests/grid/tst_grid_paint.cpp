@@ -15,7 +15,7 @@
 namespace {
 
 const QStringList kManyRows = {QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                               QStringLiteral("many_rows.sql")};
+                               FixtureDatabase::kManyRows.Script()};
 
 // Whether any pixel of the rectangle is dark (text or a symbol).
 bool HasInk(const QImage& image, const QRect& rect)

@@ -12,13 +12,11 @@
 // code is 0 when "Finito!" was shown, else 1.
 #include "app/TApplication.h"
 #include "app/TForm1.h"
-#include "tests/app/ModalWatch.h"
-#include "tests/window/BoxText.h"
-#include "tests/window/TCommitReport.h"
+#include "tests/support/TBoxAnswers.h"
+#include "tests/support/TCommitReport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 
 #include <cstdio>
 
@@ -31,18 +29,13 @@ int main(int argc, char** argv)
         return 2;
     }
     bool finished = false;
-    ModalWatch answers([&](QWidget* box) {
-        const QString text = BoxText(box);
-        if (text == QLatin1String(TForm1::kConfirmation)) {
-            QTest::keyClick(box, Qt::Key_Y);
+    TBoxAnswers answers(Qt::Key_Y, [&](const TShownBox& box, QWidget*) {
+        if (box.IsConfirmation())
             return;
-        }
-        finished = finished || text == QStringLiteral("Finito!");
-        std::printf("box: %s\n", text.toUtf8().constData());
+        finished = finished || box.IsFinished();
+        std::printf("box: %s\n", box.text.toUtf8().constData());
         std::fflush(stdout);
-        QTest::keyClick(box, Qt::Key_Return);
-    },
-                       {QStringLiteral("ProgressForm")}); // a long walk's progress box is left to run
+    });
 
     TForm1 form;
     form.show();

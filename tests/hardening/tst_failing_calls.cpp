@@ -6,7 +6,7 @@
 // goes on: "Apri Database" again and a second rewrite finish the job, each
 // row rewritten once. The sanitizer build adds that no handle or buffer
 // leaks on any of these paths.
-#include "tests/window/WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "ibclient/binding/IGDSLibrary.h"
 
@@ -14,19 +14,9 @@
 
 namespace {
 
-const QStringList kRewrite = {QStringLiteral("patient_schema.sql"), QStringLiteral("rewrite_rows.sql")};
-
-// The paths of rewrite_rows.sql, by AUTOID, before and after the defaults.
-const QStringList kBefore = {"+\\immagini\\2003\\p.jpg", "+\\immagini\\a\\+\\immagini\\b.jpg", "x+\\immagini\\c.jpg",
-                             "D:\\Archivio\\immagini\\d.jpg", "<null>", "", "+\\IMMAGINI\\e.jpg",
-                             "E:\\fotoimmagini2\\f.jpg"};
-QStringList After()
-{
-    QStringList after = kBefore;
-    after[0] = QStringLiteral(":immagini:2003\\p.jpg");
-    after[1] = QStringLiteral(":immagini:a\\:immagini:b.jpg");
-    return after;
-}
+const QStringList& kRewrite = FixtureDatabase::kRewriteRows;
+const QStringList& kBefore = FixtureDatabase::kRewriteRowsPaths;
+const QStringList& kAfter = FixtureDatabase::kRewriteRowsRewritten;
 
 // Fails the N-th call that takes a status vector (counting from 1) with the
 // given error code; counts the calls.
@@ -79,21 +69,16 @@ protected:
         Open(path);
         return answers.shown;
     }
-    QStringList Stored(const QString& path)
-    {
-        TOtherProgram second(path);
-        return second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID"));
-    }
     // At most one error, and the right one, besides the confirmation and
     // "Finito!".
     void ExpectOneErrorAtMost(const std::vector<TShownBox>& shown, const TFault& fault)
     {
         int errors = 0;
         for (const TShownBox& box : shown) {
-            if (box.text == QLatin1String(TForm1::kConfirmation) || box.text == QStringLiteral("Finito!"))
+            if (box.IsConfirmation() || box.IsFinished())
                 continue;
             ++errors;
-            EXPECT_TRUE(box.text.startsWith(QLatin1String(fault.message))) << box.text.toStdString();
+            EXPECT_TRUE(box.IsErrorStartingWith(QLatin1String(fault.message))) << testing::PrintToString(box);
         }
         EXPECT_LE(errors, 1);
     }
@@ -103,9 +88,8 @@ protected:
         const std::vector<TShownBox> opened = OpenShowing(path);
         EXPECT_TRUE(opened.empty()) << opened.front().text.toStdString();
         ASSERT_TRUE(DataSet().Active());
-        EXPECT_EQ(Press(form->Button2), Completed());
+        EXPECT_EQ(Rewrite(form->Button2), Completed(kAfter));
         form.reset();
-        EXPECT_EQ(Stored(path), After());
     }
 };
 
@@ -138,7 +122,8 @@ TEST_F(FailingCalls, ALostConnectionWhileTheGridFillsLeavesNoColumnOnAFieldThatI
         EXPECT_TRUE(lost.failed);
     }
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("connection lost to database"))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].IsErrorStartingWith(QStringLiteral("connection lost to database")))
+        << testing::PrintToString(shown[0]);
     EXPECT_FALSE(DataSet().Active());
     ASSERT_EQ(form->DBGrid1->Columns().Count(), 1);
     EXPECT_EQ(form->DBGrid1->Columns()[0]->Field(), nullptr);
@@ -197,10 +182,10 @@ TEST_F(FailingCalls, EachCallOfARewriteFailsInTurn)
             }
             // Each row as it was or rewritten, never anything else.
             {
-                const QStringList now = Stored(path);
+                const QStringList now = TOtherProgram::Stored(path);
                 ASSERT_EQ(now.size(), kBefore.size());
                 for (qsizetype i = 0; i < now.size(); ++i)
-                    EXPECT_TRUE(now[i] == kBefore[i] || now[i] == After()[i]) << now[i].toStdString();
+                    EXPECT_TRUE(now[i] == kBefore[i] || now[i] == kAfter[i]) << now[i].toStdString();
             }
             ExpectASecondRunFinishes(path);
             if (beyond)

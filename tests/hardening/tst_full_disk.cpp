@@ -12,7 +12,7 @@
 //
 // Mounting needs root; the test skips with a message otherwise, or when the
 // mount is refused (a container without the capability).
-#include "tests/window/WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "app/TPrefixRewrite.h"
 
@@ -28,7 +28,7 @@
 namespace {
 
 const QStringList kManyRows = {QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                               QStringLiteral("many_rows.sql"), QStringLiteral("more_rows.sql")};
+                               FixtureDatabase::kManyRows.Script(), FixtureDatabase::kMoreRows.Script()};
 
 // A tmpfs of the given size at a folder, unmounted at the end.
 class TSmallDisk {
@@ -83,9 +83,8 @@ protected:
         path = dir.filePath(QStringLiteral("disk/Pazienti.fdb"));
         ASSERT_TRUE(QFile::copy(made, path));
         // The order in which the rewrite meets the rows (the select's own).
-        TOtherProgram second(path);
-        order = second.Column(QStringLiteral("select AUTOID from IMMAGINI"));
-        before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+        order = TOtherProgram(path).Column(QStringLiteral("select AUTOID from IMMAGINI"));
+        before = TOtherProgram::Stored(path, TOtherProgram::TOrder::AsWalked);
     }
     void TearDown() override
     {
@@ -105,8 +104,8 @@ protected:
         EXPECT_EQ(shown.size(), 2u);
         if (shown.size() != 2u)
             return -1;
-        EXPECT_EQ(shown[1].caption, ApplicationTitle());
-        EXPECT_TRUE(shown[1].text.startsWith(
+        EXPECT_TRUE(shown[0].IsConfirmation()) << testing::PrintToString(shown[0]);
+        EXPECT_TRUE(shown[1].IsErrorStartingWith(
             QStringLiteral("I/O error during \"write\" operation for file \"%1\"").arg(path)))
             << shown[1].text.toStdString();
         EXPECT_TRUE(shown[1].text.contains(QStringLiteral("No space left on device"))) << shown[1].text.toStdString();
@@ -157,8 +156,7 @@ TEST_F(FullDisk, TheErrorIsShownTheCommittedRowsStayAndASecondRunFinishesOnceThe
     ASSERT_GT(k, 0);
     {
         // Seen from another attachment: what was committed before the error.
-        TOtherProgram second(path);
-        const QStringList committed = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+        const QStringList committed = TOtherProgram::Stored(path, TOtherProgram::TOrder::AsWalked);
         ExpectWholeRows(committed, k);
         EXPECT_EQ(committed.value(k), before.value(k)); // its commit is the one that failed
     }
@@ -168,8 +166,7 @@ TEST_F(FullDisk, TheErrorIsShownTheCommittedRowsStayAndASecondRunFinishesOnceThe
     EXPECT_EQ(Press(form->Button2), Completed());
     form.reset();
     EXPECT_EQ(Validate(), QString());
-    TOtherProgram second(path);
-    const QStringList paths = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+    const QStringList paths = TOtherProgram::Stored(path, TOtherProgram::TOrder::AsWalked);
     for (qsizetype i = 0; i < paths.size(); ++i)
         EXPECT_EQ(paths[i], Rewritten(i)) << "AUTOID " << order[i].toStdString(); // each rewritten once
 }
@@ -190,8 +187,7 @@ TEST_F(FullDisk, ClosingTheWindowWhileTheDiskIsStillFullLosesNoRow)
     EXPECT_FALSE(first.contains(QStringLiteral("index"), Qt::CaseInsensitive)) << first.toStdString();
     EXPECT_EQ(Validate(), QString());
 
-    TOtherProgram second(path);
-    ExpectWholeRows(second.Column(QStringLiteral("select EXTFILE from IMMAGINI")), k);
+    ExpectWholeRows(TOtherProgram::Stored(path, TOtherProgram::TOrder::AsWalked), k);
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 // ones are the first rows of the walk, at least as many as were reported
 // committed), and a second run finishes the job, each row rewritten once.
 #include "tests/support/FixtureDatabase.h"
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/WithServer.h"
+#include "tests/support/TOtherProgram.h"
+#include "tests/support/TRewriteRule.h"
+#include "tests/support/TShownBox.h"
 
-#include "app/TPrefixRewrite.h"
-#include "tests/window/WindowFixture.h"
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <QProcess>
 
@@ -22,9 +26,9 @@
 namespace {
 
 const QStringList kRows = {QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                           QStringLiteral("many_rows.sql"), QStringLiteral("more_rows.sql")};
-const QString kSearch = QStringLiteral("+\\immagini\\");
-const QString kReplacement = QStringLiteral(":immagini:");
+                           FixtureDatabase::kManyRows.Script(), FixtureDatabase::kMoreRows.Script()};
+// The rewrite the helper is asked for: the window's defaults.
+const TRewriteRule kRule = TRewriteRule::Defaults();
 
 // One run of the helper on a database.
 class THelper {
@@ -35,7 +39,7 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         FProcess.setProcessEnvironment(env);
         FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        FProcess.start(QStringLiteral(VELMORA_REWRITE_HELPER), {database, kSearch, kReplacement});
+        FProcess.start(QStringLiteral(VELMORA_REWRITE_HELPER), {database, kRule.search, kRule.replacement});
         EXPECT_TRUE(FProcess.waitForStarted(10000));
     }
     ~THelper()
@@ -133,15 +137,11 @@ protected:
         path = dir.filePath(QStringLiteral("Pazienti.fdb"));
         FixtureDatabase::Create(kRows, path);
         // Read in this process, then detached, so that the helper can attach.
-        TOtherProgram second(path);
-        order = second.Column(QStringLiteral("select AUTOID from IMMAGINI"));
-        before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+        order = TOtherProgram(path).Column(QStringLiteral("select AUTOID from IMMAGINI"));
+        before = Stored();
     }
-    QStringList Stored()
-    {
-        TOtherProgram second(path);
-        return second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
-    }
+    // The paths in the order of the walk.
+    QStringList Stored() { return TOtherProgram::Stored(path, TOtherProgram::TOrder::AsWalked); }
     void ExpectValid()
     {
         QString report;
@@ -149,10 +149,7 @@ protected:
             << report.toStdString();
         EXPECT_EQ(report.trimmed(), QString()) << report.toStdString();
     }
-    QString Rewritten(qsizetype i) const
-    {
-        return before[i].startsWith(kSearch) ? TPrefixRewrite::ReplaceAll(before[i], kSearch, kReplacement) : before[i];
-    }
+    QString Rewritten(qsizetype i) const { return kRule.Applied(before[i]); }
 
     QTemporaryDir dir;
     QString path;
@@ -202,7 +199,7 @@ TEST_P(KilledRewrite, NoRowIsHalfWrittenAndASecondRunFinishesTheJob)
         THelper again(path);
         again.WaitForEnd();
         EXPECT_EQ(again.ExitCode(), 0);
-        EXPECT_EQ(again.boxes, QStringList{QStringLiteral("Finito!")});
+        EXPECT_EQ(again.boxes, QStringList{TShownBox::Finished().text});
     }
     ExpectValid();
     const QStringList after = Stored();
@@ -220,24 +217,16 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, KilledRewrite,
 // each committed on its own: killed some milliseconds into the walk, the
 // program leaves a clean prefix in the walk's order, whatever the server
 // finished of the call it was in, and a second run rewrites the rest.
-class KilledRewriteThroughAServer : public ::testing::TestWithParam<int> {};
+class KilledRewriteThroughAServer : public WithServer<::testing::TestWithParam<int>> {};
 
 TEST_P(KilledRewriteThroughAServer, LeavesACleanPrefixAndASecondRunFinishesTheJob)
 {
-    if (!LoopbackServer::Available())
-        GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-    LoopbackServer server;
-    server.CreateDatabase(QStringLiteral("Pazienti.fdb"), kRows);
-    const QString name = server.Remote(QStringLiteral("Pazienti.fdb"));
-    QStringList order, before;
-    {
-        TOtherProgram second(name);
-        order = second.Column(QStringLiteral("select AUTOID from IMMAGINI"));
-        before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
-    }
-    auto rewritten = [&](qsizetype i) {
-        return before[i].startsWith(kSearch) ? TPrefixRewrite::ReplaceAll(before[i], kSearch, kReplacement) : before[i];
-    };
+    const QString file = QStringLiteral("Pazienti%1.fdb").arg(GetParam());
+    Server().CreateDatabase(file, kRows);
+    const QString name = Server().Remote(file);
+    const QStringList order = TOtherProgram(name).Column(QStringLiteral("select AUTOID from IMMAGINI"));
+    const QStringList before = TOtherProgram::Stored(name, TOtherProgram::TOrder::AsWalked);
+    auto rewritten = [&](qsizetype i) { return kRule.Applied(before[i]); };
     {
         THelper helper(name);
         helper.WaitForCommitted(0);
@@ -249,8 +238,7 @@ TEST_P(KilledRewriteThroughAServer, LeavesACleanPrefixAndASecondRunFinishesTheJo
     QString report;
     EXPECT_EQ(FixtureDatabase::RunGfix({QStringLiteral("-v"), QStringLiteral("-full"), name}, &report), 0)
         << report.toStdString();
-    TOtherProgram second(name);
-    const QStringList paths = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+    const QStringList paths = TOtherProgram::Stored(name, TOtherProgram::TOrder::AsWalked);
     ASSERT_EQ(paths.size(), before.size());
     bool gap = false;
     int changed = 0;
@@ -270,7 +258,7 @@ TEST_P(KilledRewriteThroughAServer, LeavesACleanPrefixAndASecondRunFinishesTheJo
         again.WaitForEnd();
         EXPECT_EQ(again.ExitCode(), 0);
     }
-    const QStringList after = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+    const QStringList after = TOtherProgram::Stored(name, TOtherProgram::TOrder::AsWalked);
     for (qsizetype i = 0; i < after.size(); ++i)
         EXPECT_EQ(after[i], rewritten(i)) << "AUTOID " << order[i].toStdString();
 }

@@ -7,7 +7,7 @@
 //
 // The figures (peak memory, the row cache's size, the growth per row, the
 // time) are printed and recorded as test properties.
-#include "tests/window/WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "ibclient/binding/IGDSLibrary.h"
 #include "ibclient/ibdataset/TIBCustomDataSet.h"

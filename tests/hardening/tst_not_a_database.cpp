@@ -8,7 +8,7 @@
 // (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) for the one click: the embedded
 // engine opens the file in the attaching thread, which then meets the file's
 // mode 000 as any user would. Without root the mode alone denies it.
-#include "tests/window/WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include <QDir>
 #include <QFile>

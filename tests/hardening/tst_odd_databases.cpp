@@ -4,7 +4,7 @@
 // extreme key values. The window opens each (or shows why it cannot), the
 // rewrite changes what it can and shows an error where it cannot, nothing
 // crashes, and the next "Apri Database" on the clinic's database works.
-#include "tests/window/WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 namespace {
 
@@ -110,15 +110,14 @@ TEST_F(OddDatabases, EachOpensOrShowsWhyAndTheWindowGoesOn)
             form->DBGrid1->repaint();
             shown = Press(form->Button2);
             ASSERT_EQ(shown.size(), 2u);
-            EXPECT_EQ(shown[1].text, c.rewriteError.isEmpty() ? QStringLiteral("Finito!") : c.rewriteError);
+            EXPECT_EQ(shown[1], c.rewriteError.isEmpty() ? TShownBox::Finished() : TShownBox::Error(c.rewriteError));
         } else {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_TRUE(shown[0].text.startsWith(c.openError)) << shown[0].text.toStdString();
             EXPECT_FALSE(DataSet().Active());
         }
         {
-            TOtherProgram second(path);
-            EXPECT_EQ(second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID")), c.stored);
+            EXPECT_EQ(TOtherProgram::Stored(path), c.stored);
         }
 
         // The window goes on with the clinic's database.

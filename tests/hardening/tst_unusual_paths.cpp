@@ -5,7 +5,7 @@
 // says and stored byte for byte: the rows are written by isql from
 // hexadecimal literals and checked against hexadecimal literals and their
 // byte count, so no conversion of ours stands on both sides.
-#include "tests/window/WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "ibclient/binding/IGDSLibrary.h"
 

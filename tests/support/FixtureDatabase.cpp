@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -62,14 +63,31 @@ QByteArray CreateHeader(const QString& path, int dialect)
         .toLocal8Bit();
 }
 
+// A script's text: a file under tests/sql, with the values after "?"
+// ("NAME=value&...") put in place of its {NAME}s.
+QByteArray ScriptText(const QString& script)
+{
+    const qsizetype query = script.indexOf(u'?');
+    QFile file(SqlDir() + u'/' + script.left(query));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read script %1").arg(file.fileName()));
+    QString text = QString::fromLatin1(file.readAll());
+    if (query >= 0) {
+        for (const QString& pair : script.mid(query + 1).split(u'&')) {
+            const qsizetype eq = pair.indexOf(u'=');
+            text.replace(u'{' + pair.left(eq) + u'}', pair.mid(eq + 1));
+        }
+    }
+    if (text.contains(QRegularExpression(QStringLiteral("\\{[A-Z]+\\}"))))
+        Fail(QStringLiteral("script %1 has a value left unset").arg(script));
+    return text.toLatin1();
+}
+
 void Build(const QStringList& scripts, const QString& path, int dialect)
 {
     QByteArray content = CreateHeader(path, dialect);
     for (const QString& script : scripts) {
-        QFile file(SqlDir() + u'/' + script);
-        if (!file.open(QIODevice::ReadOnly))
-            Fail(QStringLiteral("cannot read script %1").arg(file.fileName()));
-        content += file.readAll();
+        content += ScriptText(script);
         content += "\nCOMMIT;\n";
     }
     int exitCode = 0;

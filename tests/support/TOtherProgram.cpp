@@ -183,3 +183,10 @@ std::map<int, TOtherProgram::TRow> TOtherProgram::Rows()
     transaction.Commit();
     return rows;
 }
+
+QStringList TOtherProgram::Stored(const QString& DatabaseName, TOrder Order)
+{
+    TOtherProgram reader(DatabaseName);
+    return reader.Column(Order == TOrder::ByAutoId ? QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID")
+                                                   : QStringLiteral("select EXTFILE from IMMAGINI"));
+}

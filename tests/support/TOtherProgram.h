@@ -58,6 +58,13 @@ public:
     // AUTOID to EXTFILE of every stored row.
     std::map<int, QString> Paths();
 
+    // EXTFILE of every stored row ("<null>" for null), read through a
+    // connection made and dropped for the call, so that none is left to
+    // hold the file: by AUTOID, or in the order the engine hands the rows
+    // out unsorted, which is the order of the window's walk.
+    enum class TOrder { ByAutoId, AsWalked };
+    static QStringList Stored(const QString& DatabaseName, TOrder Order = TOrder::ByAutoId);
+
 private:
     // Column's work in a given transaction.
     QStringList ColumnIn(RawTransaction& Transaction, const QString& Sql);

@@ -23,8 +23,8 @@
 #include "app/TSignalWatcher.h"
 #include "ibclient/binding/IGDSLibrary.h"
 #include "ibclient/sql/TIBDatabase.h"
-#include "tests/window/BoxText.h"
-#include "tests/window/TCommitReport.h"
+#include "tests/support/TShownBox.h"
+#include "tests/support/TCommitReport.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -69,15 +69,15 @@ int main(int argc, char** argv)
             Say(QStringLiteral("progress"));
             return;
         }
-        const QString text = BoxText(box);
-        if (text == QLatin1String(TForm1::kConfirmation)) {
+        const TShownBox shown = TShownBox::Of(box);
+        if (shown.IsConfirmation()) {
             if (mode == QLatin1String("walk"))
                 QTest::keyClick(box, Qt::Key_Y);
             else
                 Say(QStringLiteral("ready"));
             return;
         }
-        Say(QStringLiteral("box: ") + text);
+        Say(QStringLiteral("box: ") + shown.text);
         QTest::keyClick(box, Qt::Key_Return);
     });
     boxes.start(5);

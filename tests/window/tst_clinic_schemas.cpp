@@ -15,7 +15,7 @@
 #include "ibclient/dataset/TField.h"
 #include "tests/client/ClientFixture.h"
 #include "tests/support/FixtureDatabase.h"
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/WithServer.h"
 #include "tests/support/PatientDataSet.h"
 #include "tests/support/TOtherProgram.h"
 
@@ -166,31 +166,23 @@ enum class TReach { LocalFile, Server };
 
 // Each variant on a local file, where the walk writes row by row, and
 // through a server, where it writes many rows in one call.
-class ClinicSchemas : public ::testing::TestWithParam<std::tuple<TVariant, TReach>> {
+class ClinicSchemas : public WithServer<::testing::TestWithParam<std::tuple<TVariant, TReach>>> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (LoopbackServer::Available())
-            server = new LoopbackServer();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     const TVariant& Variant() const { return std::get<0>(GetParam()); }
+    bool NeedsServer() const override { return std::get<1>(GetParam()) == TReach::Server; }
     void SetUp() override
     {
+        WithServer::SetUp();
+        if (IsSkipped())
+            return;
         const TVariant& v = Variant();
         ASSERT_TRUE(dir.isValid());
         QString local = dir.filePath(QStringLiteral("clinica.fdb"));
         path = local;
-        if (std::get<1>(GetParam()) == TReach::Server) {
-            if (!server)
-                GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
+        if (NeedsServer()) {
             const QString file = QStringLiteral("clinica%1.fdb").arg(++databases);
-            local = server->Local(file);
-            path = server->Remote(file);
+            local = Server().Local(file);
+            path = Server().Remote(file);
         }
         FixtureDatabase::CreateEmpty(local);
         FixtureDatabase::RunIsql(local, QString::fromLatin1(v.ddl));
@@ -284,12 +276,8 @@ protected:
     std::unique_ptr<PatientDataSet> p;
     // EXTFILE by TAG, as the database must hold it.
     std::map<int, QString> expected;
-    static LoopbackServer* server;
-    static int databases;
+    inline static int databases = 0;
 };
-
-LoopbackServer* ClinicSchemas::server = nullptr;
-int ClinicSchemas::databases = 0;
 
 INSTANTIATE_TEST_SUITE_P(Variants, ClinicSchemas,
                          ::testing::Combine(::testing::ValuesIn(kVariants),

@@ -2,7 +2,7 @@
 // by its caption, the program's icon and desktop entry, and the open
 // database's rows reached from the window down through the grid's table.
 // VELMORA_ACCESSIBLE_TREE=1 prints the tree read here.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

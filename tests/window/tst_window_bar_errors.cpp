@@ -2,7 +2,7 @@
 // trough) whose action fails: the error box swallows the release the control
 // waits for, yet the error is shown once and the control does not go on
 // repeating the failing action after the box is closed.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -53,7 +53,7 @@ class WindowBarErrors : public WindowTest, public ::testing::WithParamInterface<
 TEST_P(WindowBarErrors, OnePressOnAFailingBarShowsOneErrorBox)
 {
     const TBarCase& c = GetParam();
-    Open(Database({QStringLiteral("patient_schema.sql"), QStringLiteral("rewrite_rows.sql")}));
+    Open(Database(FixtureDatabase::kRewriteRows));
     ASSERT_TRUE(DataSet().Active());
     QScrollBar* bar = nullptr;
     if (c.orientation == Qt::Vertical) {

@@ -7,12 +7,12 @@
 // the walk stays a walk: Esc stops it with the rows it rewrote counted, and
 // a server killed in the middle leaves a clean prefix that a second run
 // completes.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "app/TPrefixRewrite.h"
 #include "app/TProgressForm.h"
 #include "tests/support/ClientCalls.h"
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/WithServer.h"
 
 #include <QElapsedTimer>
 
@@ -21,10 +21,9 @@
 
 namespace {
 
-const QStringList kRewrite = {QStringLiteral("patient_schema.sql"), QStringLiteral("rewrite_rows.sql")};
-const QStringList kMany = {QStringLiteral("patient_schema.sql"), QStringLiteral("rewrite_rows.sql"),
-                           QStringLiteral("many_rows.sql")};
-const QStringList kLongWalk = {QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")};
+const QStringList& kRewrite = FixtureDatabase::kRewriteRows;
+const QStringList kMany = kRewrite + QStringList{FixtureDatabase::kManyRows.Script()};
+const QStringList& kLongWalk = FixtureDatabase::kLongWalk;
 
 // What one run through the window left: the boxes (each by its first line:
 // a server's message names transaction numbers of its own) and the rows.
@@ -53,25 +52,8 @@ struct TCase {
     std::function<void(TOtherProgram&)> after;
 };
 
-class BatchedWalk : public WindowTest {
+class BatchedWalk : public WithServer<WindowTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (LoopbackServer::Available())
-            server = new LoopbackServer();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!server)
-            GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-        WindowTest::SetUp();
-    }
-
     // The case through the window on Name: the database opened, every row
     // read, the other program's doing, the button pressed with its boxes
     // answered.
@@ -96,14 +78,10 @@ protected:
         form->IBDatabase1->SetConnected(false);
         return run;
     }
-
-    static LoopbackServer* server;
 };
 
-LoopbackServer* BatchedWalk::server = nullptr;
-
-const QString kSearch = QStringLiteral("+\\immagini\\");
-const QString kReplacement = QStringLiteral(":immagini:");
+const QString kSearch = TRewriteRule::Defaults().search;
+const QString kReplacement = TRewriteRule::Defaults().replacement;
 
 TEST_F(BatchedWalk, EveryCaseLeavesWhatTheRowWalkLeaves)
 {
@@ -137,8 +115,8 @@ TEST_F(BatchedWalk, EveryCaseLeavesWhatTheRowWalkLeaves)
         const int n = static_cast<int>(&c - cases);
         const QString file = QStringLiteral("same%1.fdb").arg(n);
         const TRun local = RunOn(Database(c.scripts, file), c);
-        server->CreateDatabase(file, c.scripts);
-        const TRun served = RunOn(server->Remote(file), c);
+        Server().CreateDatabase(file, c.scripts);
+        const TRun served = RunOn(Server().Remote(file), c);
         EXPECT_EQ(served, local);
         EXPECT_GE(local.boxes.size(), 2u);
     }
@@ -146,11 +124,11 @@ TEST_F(BatchedWalk, EveryCaseLeavesWhatTheRowWalkLeaves)
 
 TEST_F(BatchedWalk, ManyRowsGoInOneCallEachCommittedOnItsOwn)
 {
-    server->CreateDatabase(QStringLiteral("many.fdb"), kMany);
-    Open(server->Remote(QStringLiteral("many.fdb")));
+    Server().CreateDatabase(QStringLiteral("many.fdb"), kMany);
+    Open(Server().Remote(QStringLiteral("many.fdb")));
     TClientCalls calls;
     EXPECT_EQ(Press(form->Button2), Completed());
-    TOtherProgram other(server->Remote(QStringLiteral("many.fdb")));
+    TOtherProgram other(Server().Remote(QStringLiteral("many.fdb")));
     const QStringList changed =
         other.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with ':immagini:'"));
     ASSERT_EQ(changed.size(), 1);
@@ -163,8 +141,8 @@ TEST_F(BatchedWalk, ManyRowsGoInOneCallEachCommittedOnItsOwn)
 
 TEST_F(BatchedWalk, EscStopsTheWalkAtOnceWithTheRowsRewrittenCounted)
 {
-    server->CreateDatabase(QStringLiteral("long.fdb"), kLongWalk);
-    const QString name = server->Remote(QStringLiteral("long.fdb"));
+    Server().CreateDatabase(QStringLiteral("long.fdb"), kLongWalk);
+    const QString name = Server().Remote(QStringLiteral("long.fdb"));
     Open(name);
     QElapsedTimer sinceEsc;
     std::vector<TShownBox> shown;
@@ -186,7 +164,7 @@ TEST_F(BatchedWalk, EscStopsTheWalkAtOnceWithTheRowsRewrittenCounted)
     const QStringList rewritten =
         other.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with ':immagini:'"));
     ASSERT_EQ(rewritten.size(), 1);
-    EXPECT_EQ(shown[1].text, TForm1::StoppedNotice(rewritten[0].toInt()));
+    EXPECT_EQ(shown, (std::vector<TShownBox>{TShownBox::Confirmation(), TShownBox::Stopped(rewritten[0].toInt())}));
     EXPECT_GT(rewritten[0].toInt(), 0);
     // The rewritten rows are the first of the walk.
     EXPECT_EQ(other.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with ':immagini:' "
@@ -205,8 +183,8 @@ TEST_F(BatchedWalk, AServerKilledInTheMiddleLeavesACleanPrefixThatASecondRunComp
     for (const int killAfterMs : {150, 400}) {
         SCOPED_TRACE(killAfterMs);
         const QString file = QStringLiteral("killed%1.fdb").arg(killAfterMs);
-        server->CreateDatabase(file, kLongWalk);
-        const QString name = server->Remote(file);
+        Server().CreateDatabase(file, kLongWalk);
+        const QString name = Server().Remote(file);
         Open(name);
         std::atomic<bool> killed = false;
         std::vector<TShownBox> shown;
@@ -218,7 +196,7 @@ TEST_F(BatchedWalk, AServerKilledInTheMiddleLeavesACleanPrefixThatASecondRunComp
             calls.Before("isc_dsql_prepare", 2, [&] {
                 killer = std::thread([&, killAfterMs] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
-                    server->Kill();
+                    Server().Kill();
                     killed = true;
                 });
             });
@@ -228,8 +206,8 @@ TEST_F(BatchedWalk, AServerKilledInTheMiddleLeavesACleanPrefixThatASecondRunComp
         }
         ASSERT_TRUE(killed);
         ASSERT_EQ(shown.size(), 2u);
-        EXPECT_NE(shown[1].text, QStringLiteral("Finito!"));
-        server->Start();
+        EXPECT_FALSE(shown[1].IsFinished());
+        Server().Start();
         QString report;
         EXPECT_EQ(FixtureDatabase::RunGfix({QStringLiteral("-v"), QStringLiteral("-full"), name}, &report), 0)
             << report.toStdString();

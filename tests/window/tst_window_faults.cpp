@@ -2,23 +2,22 @@
 // stays usable, the rows written before stay committed and no other row
 // changed; once the server is back, opening again and a second rewrite
 // finish the job.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "tests/support/ClientCalls.h"
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/WithServer.h"
 
 #include <functional>
 
 namespace {
 
-TEST_F(WindowTest, TheServerKilledDuringARewrite)
+using ServerFaults = WithServer<WindowTest>;
+
+TEST_F(ServerFaults, TheServerKilledDuringARewrite)
 {
-    if (!LoopbackServer::Available())
-        GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-    LoopbackServer server;
-    const QString local = server.CreateDatabase(QStringLiteral("Pazienti.fdb"),
-                                                {QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                                                 QStringLiteral("many_rows.sql")});
+    LoopbackServer& server = Server();
+    server.CreateDatabase(QStringLiteral("Pazienti.fdb"),
+                          FixtureDatabase::kPatient + QStringList{FixtureDatabase::kManyRows.Script()});
     const QString remote = server.Remote(QStringLiteral("Pazienti.fdb"));
     Open(remote);
     ASSERT_TRUE(DataSet().Active());
@@ -33,10 +32,10 @@ TEST_F(WindowTest, TheServerKilledDuringARewrite)
         calls.Before("isc_dsql_execute2", 3, [&] { server.Kill(); });
         shown = Press(form->Button2);
     }
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[1].text == QStringLiteral("Error writing data to the connection.")
-                || shown[1].text == QStringLiteral("Error reading data from the connection."))
-        << shown[1].text.toStdString();
+    const QString error = StoppedByError(shown);
+    EXPECT_TRUE(error == QStringLiteral("Error writing data to the connection.")
+                || error == QStringLiteral("Error reading data from the connection."))
+        << error.toStdString();
     EXPECT_FALSE(form->IBDatabase1->Connected());
     EXPECT_FALSE(DataSet().Active());
 
@@ -60,7 +59,6 @@ TEST_F(WindowTest, TheServerKilledDuringARewrite)
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(second.Column(QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with ':'")),
               QStringList{QStringLiteral("1503")});
-    (void)local;
 }
 
 } // namespace

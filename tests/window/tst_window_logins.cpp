@@ -7,7 +7,7 @@
 // client tries Srp and then Legacy_Auth, and encrypts the wire when the
 // server can, so it logs in with Legacy_Auth only on a server that does not
 // require encryption (Legacy_Auth makes no key to encrypt with).
-#include "tests/window/WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "tests/support/LoopbackServer.h"
 

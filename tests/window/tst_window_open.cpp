@@ -1,7 +1,7 @@
 // Choosing and opening the patient database: a typed path, the file dialog
 // with its starting folder, cancelling it, reopening, a database without
 // IMMAGINI, and a pending grid edit that neither button posts.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include <QDir>
 #include <QFileDialog>

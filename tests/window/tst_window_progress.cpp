@@ -2,7 +2,7 @@
 // shows the busy pointer, drops the operator's input), the progress box
 // appears after about a second and stops the walk between rows, the record
 // set is reopened, and a second run carries on where the first stopped.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "app/TProgressForm.h"
 #include "app/TWalkProgress.h"
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kRows = 150000;
-const QStringList kLongWalk = {QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")};
+const QStringList& kLongWalk = FixtureDatabase::kLongWalk;
 
 QString Original(int autoId)
 {
@@ -75,8 +75,7 @@ protected:
     // must still hold the original one.
     int RewrittenPrefix(const std::function<QString(int)>& rewritten)
     {
-        TOtherProgram second(path);
-        const QStringList stored = second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID"));
+        const QStringList stored = TOtherProgram::Stored(path);
         EXPECT_EQ(stored.size(), kRows);
         int prefix = 0;
         while (prefix < stored.size() && stored[prefix] == rewritten(prefix + 1))
@@ -117,9 +116,7 @@ TEST_F(WindowProgress, EscInTheProgressBoxStopsTheRewriteBetweenRowsAndASecondRu
     const int prefix = RewrittenPrefix(rewritten);
     EXPECT_GT(prefix, 0);
     EXPECT_LT(prefix, kRows);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text, QLatin1String(TForm1::kConfirmation));
-    EXPECT_EQ(shown[1], (TShownBox{ApplicationTitle(), TForm1::StoppedNotice(prefix)}));
+    EXPECT_EQ(shown, (std::vector<TShownBox>{TShownBox::Confirmation(), TShownBox::Stopped(prefix)}));
     // Reopened as at the end of a walk; nothing left in edit state, the
     // pointer and the input given back.
     EXPECT_TRUE(DataSet().Active());
@@ -164,14 +161,14 @@ TEST_F(WindowProgress, DuringTheHiddenConversionTheWindowRepaintsAndDropsTheOper
     EXPECT_EQ(form->Edit2->text(), QStringLiteral("+\\immagini\\"));
     // No second confirmation, neither during the walk nor after it.
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[1].text.startsWith(TForm1::StoppedNotice(0).section(u'\n', 0, 0))) << shown[1].text.toStdString();
+    EXPECT_TRUE(shown[1].IsStopped()) << testing::PrintToString(shown[1]);
     QCoreApplication::processEvents();
     EXPECT_EQ(form->Edit2->text(), QStringLiteral("+\\immagini\\"));
 }
 
 TEST_F(WindowProgress, AShortRewriteShowsNoProgressBox)
 {
-    path = Database({QStringLiteral("patient_schema.sql"), QStringLiteral("rewrite_rows.sql")});
+    path = Database(FixtureDatabase::kRewriteRows);
     Open(path);
     bool boxShown = false;
     TProgressWatch watch([&](TProgressForm* box) {

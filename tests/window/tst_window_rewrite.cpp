@@ -1,44 +1,33 @@
 // The two rewrite commands driven through the window: which rows they
 // touch, what each path becomes, one update and one commit per changed
 // row, and where a failing row stops the walk.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "app/TPrefixRewrite.h"
 #include "tests/support/ClientCalls.h"
 
 namespace {
 
-const QStringList kRewrite = {QStringLiteral("patient_schema.sql"), QStringLiteral("rewrite_rows.sql")};
-
 class WindowRewrite : public WindowTest {
 protected:
-    void OpenRewriteRows(const QStringList& scripts = kRewrite)
+    void OpenRewriteRows(const QStringList& scripts = FixtureDatabase::kRewriteRows)
     {
         path = Database(scripts);
         Open(path);
         ASSERT_TRUE(DataSet().Active());
     }
-    QStringList Stored()
-    {
-        TOtherProgram second(path);
-        return second.Column(QStringLiteral("select EXTFILE from IMMAGINI order by AUTOID"));
-    }
+    QStringList Stored() { return TOtherProgram::Stored(path); }
     QString path;
 };
 
-const QStringList kOriginal = {"+\\immagini\\2003\\p.jpg", "+\\immagini\\a\\+\\immagini\\b.jpg", "x+\\immagini\\c.jpg",
-                               "D:\\Archivio\\immagini\\d.jpg", "<null>", "", "+\\IMMAGINI\\e.jpg",
-                               "E:\\fotoimmagini2\\f.jpg"};
+const QStringList& kOriginal = FixtureDatabase::kRewriteRowsPaths;
+const QStringList& kRewritten = FixtureDatabase::kRewriteRowsRewritten;
 
 TEST_F(WindowRewrite, TheDefaultsRewriteThePathsThatBeginWithTheSearchText)
 {
     OpenRewriteRows();
     TClientCalls calls;
-    EXPECT_EQ(Press(form->Button2), Completed());
-    QStringList expected = kOriginal;
-    expected[0] = ":immagini:2003\\p.jpg";
-    expected[1] = ":immagini:a\\:immagini:b.jpg"; // both occurrences
-    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(Rewrite(form->Button2), Completed(kRewritten));
     // Each changed row: one update that says whether it found the row, one commit.
     EXPECT_EQ(calls.Count("isc_commit_retaining"), 2);
     EXPECT_EQ(calls.Count("isc_dsql_execute"), 0);
@@ -54,9 +43,8 @@ TEST_F(WindowRewrite, PressingTwiceChangesNothingTheSecondTimeButStillFinishes)
     Press(form->Button2);
     const QStringList once = Stored();
     TClientCalls calls;
-    EXPECT_EQ(Press(form->Button2), Completed());
+    EXPECT_EQ(Rewrite(form->Button2), Completed(once));
     EXPECT_EQ(calls.Count("isc_commit_retaining"), 0);
-    EXPECT_EQ(Stored(), once);
 }
 
 TEST_F(WindowRewrite, AnsweringNoReadsNoRow)
@@ -65,7 +53,7 @@ TEST_F(WindowRewrite, AnsweringNoReadsNoRow)
     DataSet().MoveBy(2);
     TClientCalls calls;
     const auto shown = Press(form->Button2, Qt::Key_N);
-    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown, std::vector<TShownBox>{TShownBox::Confirmation()});
     EXPECT_EQ(calls.Count("isc_dsql_fetch"), 0);
     EXPECT_EQ(calls.Count("isc_dsql_execute2"), 0);
     EXPECT_EQ(DataSet().RecNo(), 3);
@@ -118,9 +106,7 @@ TEST_F(WindowRewrite, APathThatBecomesEmptyInARequiredColumnStopsTheWalk)
     OpenRewriteRows({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_required.sql")});
     form->Edit2->setText(QStringLiteral("+\\immagini\\a.jpg"));
     form->Edit3->clear();
-    const auto shown = Press(form->Button2);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, QStringLiteral("Field 'EXTFILE' must have a value."));
+    EXPECT_EQ(StoppedByError(Press(form->Button2)), QStringLiteral("Field 'EXTFILE' must have a value."));
     EXPECT_EQ(DataSet().State(), dsEdit);
     EXPECT_EQ(Stored(), (QStringList{"+\\immagini\\a.jpg", "+\\immagini\\b.jpg"}));
 }
@@ -129,9 +115,7 @@ TEST_F(WindowRewrite, APathTooLongForTheColumnStopsTheWalkAtThatRow)
 {
     OpenRewriteRows();
     form->Edit3->setText(QString(125, u'r'));
-    const auto shown = Press(form->Button2);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text,
+    EXPECT_EQ(StoppedByError(Press(form->Button2)),
               QStringLiteral("Trying to store a string of length 256 into a field that can only contain 255."));
     // The first row is committed; the second stays in edit state with its new path pending.
     QStringList expected = kOriginal;
@@ -149,32 +133,26 @@ TEST_F(WindowRewrite, ARowLockedByAnotherConnectionStopsTheWalkThere)
     OpenRewriteRows();
     TOtherProgram locker(path);
     locker.RunHeld(QStringLiteral("update IMMAGINI set ZONA = 'in uso' where AUTOID = 2"));
-    const auto shown = Press(form->Button2);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("deadlock\nupdate conflicts with concurrent update")))
-        << shown[1].text.toStdString();
+    const QString error = StoppedByError(Press(form->Button2));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("deadlock\nupdate conflicts with concurrent update")))
+        << error.toStdString();
     EXPECT_EQ(DataSet().State(), dsEdit);
     locker.RollbackHeld();
     QStringList expected = kOriginal;
-    expected[0] = ":immagini:2003\\p.jpg";
+    expected[0] = kRewritten[0];
     EXPECT_EQ(Stored(), expected);
 }
 
 TEST_F(WindowRewrite, ARowWithNullKeyColumnsIsRewritten)
 {
-    path = Database(kRewrite);
+    path = Database(FixtureDatabase::kRewriteRows);
     {
         TOtherProgram setup(path);
         setup.Run(QStringLiteral("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) "
                                  "values (null, null, 9, '+\\immagini\\n.jpg')"));
     }
     Open(path);
-    EXPECT_EQ(Press(form->Button2), Completed());
-    QStringList expected = kOriginal;
-    expected[0] = ":immagini:2003\\p.jpg";
-    expected[1] = ":immagini:a\\:immagini:b.jpg";
-    expected.append(QStringLiteral(":immagini:n.jpg"));
-    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(Rewrite(form->Button2), Completed(kRewritten + QStringList{QStringLiteral(":immagini:n.jpg")}));
 }
 
 TEST_F(WindowRewrite, ARowAnotherUserChangedMeanwhileIsRewrittenFromWhatIsStored)
@@ -185,11 +163,7 @@ TEST_F(WindowRewrite, ARowAnotherUserChangedMeanwhileIsRewrittenFromWhatIsStored
         TOtherProgram other(path);
         other.Run(QStringLiteral("update IMMAGINI set NUMERO_CARTELLA = 9 where AUTOID = 2"));
     }
-    EXPECT_EQ(Press(form->Button2), Completed());
-    QStringList expected = kOriginal;
-    expected[0] = ":immagini:2003\\p.jpg";
-    expected[1] = ":immagini:a\\:immagini:b.jpg";
-    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(Rewrite(form->Button2), Completed(kRewritten));
 }
 
 TEST_F(WindowRewrite, AFixedLengthPathColumnIsRewrittenWithItsPadding)
@@ -208,7 +182,7 @@ TEST_F(WindowRewrite, TheHiddenConversionMakesAbsolutePathsRelative)
     OpenRewriteRows();
     form->Button1->setVisible(true);
     TClientCalls calls;
-    EXPECT_EQ(Press(form->Button1), Completed());
+    const TRewriteRun run = Rewrite(form->Button1);
     const QStringList expected = {"+\\immagini\\2003\\p.jpg", // already relative: posted the same
                                   "+\\immagini\\a\\+\\immagini\\b.jpg", // the first occurrence decides
                                   "+\\immagini\\c.jpg",
@@ -217,7 +191,7 @@ TEST_F(WindowRewrite, TheHiddenConversionMakesAbsolutePathsRelative)
                                   "",
                                   "+\\IMMAGINI\\e.jpg", // capitals are not the word
                                   "+\\immagini2\\f.jpg"}; // found inside a longer folder name
-    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(run, Completed(expected));
     EXPECT_EQ(calls.Count("isc_commit_retaining"), 5);
 }
 
@@ -249,9 +223,8 @@ TEST_F(WindowRewrite, TypingIntoAColumnTheUpdateDoesNotWriteChangesNothing)
 
 TEST_F(WindowRewrite, AClosedRecordSetRefusesTheWalkAfterTheConfirmation)
 {
-    const auto shown = Press(form->Button2);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, QStringLiteral("IBDataSet1: Cannot perform this operation on a closed dataset."));
+    EXPECT_EQ(StoppedByError(Press(form->Button2)),
+              QStringLiteral("IBDataSet1: Cannot perform this operation on a closed dataset."));
 }
 
 struct TReplaceCase {

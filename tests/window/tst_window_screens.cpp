@@ -5,7 +5,7 @@
 // written there; the database is VELMORA_SAMPLE_DB when set, else a fixture.
 // Also the box of a missing database file, and the window at the end of a
 // rewrite with its notice.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "app/TProgressForm.h"
 #include "grid/TDBGrid.h"
@@ -37,7 +37,7 @@ TEST_F(WindowTest, Pictures)
     QString sample = qEnvironmentVariable("VELMORA_SAMPLE_DB");
     if (sample.isEmpty())
         sample = Database({QStringLiteral("patient_schema.sql"), QStringLiteral("patient_rows.sql"),
-                           QStringLiteral("many_rows.sql")});
+                           FixtureDatabase::kManyRows.Script()});
     Open(sample);
     ASSERT_TRUE(DataSet().Active());
     form->DBGrid1->setFocus();
@@ -58,7 +58,7 @@ TEST_F(WindowTest, ProgressPictures)
     if (walk.isEmpty())
         walk = dir.filePath(QStringLiteral("Pazienti.fdb"));
     QFile::remove(walk);
-    FixtureDatabase::Create({QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")}, walk);
+    FixtureDatabase::Create(FixtureDatabase::kLongWalk, walk);
     Open(walk);
     ASSERT_TRUE(DataSet().Active());
     form->DBGrid1->setFocus();
@@ -97,7 +97,7 @@ TEST_F(WindowTest, ProgressPictures)
     const auto shown = Press(form->Button2);
     EXPECT_TRUE(pictured);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Conversione interrotta.")));
+    EXPECT_TRUE(shown[1].IsStopped()) << testing::PrintToString(shown[1]);
 }
 
 } // namespace
@@ -133,7 +133,7 @@ TEST_F(WindowTest, MissingFilePicture)
     ASSERT_FALSE(QFileInfo::exists(missing));
     QString text;
     ModalWatch watch([&](QWidget* box) {
-        text = BoxText(box);
+        text = TShownBox::Of(box).text;
         SavePicture(box->grab(), QStringLiteral("error-box"));
         QTest::keyClick(box, Qt::Key_Return);
     });
@@ -160,23 +160,15 @@ TEST_F(WindowTest, FinitoPicture)
     // here, so that the notice is over it as on an operator's screen.
     if (const QScreen* screen = form->screen())
         form->move(screen->availableGeometry().center() - form->rect().center());
-    QStringList shown;
     QString storedPath;
-    ModalWatch watch(
-        [&](QWidget* box) {
-            const QString text = BoxText(box);
-            shown.append(text);
-            if (text == QLatin1String(TForm1::kConfirmation)) {
-                QTest::keyClick(box, Qt::Key_Y);
-                return;
-            }
-            storedPath = DataSet().FieldByName(QStringLiteral("EXTFILE"))->AsString();
-            SavePicture(WindowWithBox(form.get(), box), QStringLiteral("finito"));
-            QTest::keyClick(box, Qt::Key_Return);
-        },
-        {QStringLiteral("ProgressForm")});
+    TBoxAnswers answers(Qt::Key_Y, [&](const TShownBox& shown, QWidget* box) {
+        if (shown.IsConfirmation())
+            return;
+        storedPath = DataSet().FieldByName(QStringLiteral("EXTFILE"))->AsString();
+        SavePicture(WindowWithBox(form.get(), box), QStringLiteral("finito"));
+    });
     form->Button2->click();
-    EXPECT_EQ(shown, (QStringList{QLatin1String(TForm1::kConfirmation), QStringLiteral("Finito!")}));
+    EXPECT_EQ(answers.shown, Completed());
     // Under the notice the grid already shows the first row as stored.
     EXPECT_TRUE(DataSet().Active());
     EXPECT_FALSE(storedPath.startsWith(QStringLiteral("+\\immagini\\"))) << storedPath.toStdString();

@@ -4,22 +4,22 @@
 // until the other program lets go, and the grid's own edits and deletes of
 // stale rows say what happened and show what is stored. The other program
 // is a connection made with the client library's calls directly.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "grid/TGridDataLink.h"
-#include "tests/support/TOtherProgram.h"
 
 #include <QFileDialog>
 
 namespace {
 
-const QStringList kRewrite = {QStringLiteral("patient_schema.sql"), QStringLiteral("rewrite_rows.sql")};
+using TWrite = TShownBox::TWrite;
+using TOtherUser = TShownBox::TOtherUser;
 
 class WindowShared : public WindowTest {
 protected:
     void OpenRewriteRows(const QString& name = QStringLiteral("Pazienti.fdb"))
     {
-        path = Database(kRewrite, name);
+        path = Database(FixtureDatabase::kRewriteRows, name);
         other = std::make_unique<TOtherProgram>(path);
         Open(path);
         ASSERT_TRUE(DataSet().Active());
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(WindowShared, RowsChangedOrDeletedInTheGridBeforeTheWalkReachesThemAreTakenAsStored)
 {
-    path = Database(kRewrite);
+    path = Database(FixtureDatabase::kRewriteRows);
     other = std::make_unique<TOtherProgram>(path);
     other->Run(QStringLiteral("insert into IMMAGINI (CODICE_CLIENTE, NUMERO_CARTELLA, AUTOID, EXTFILE) "
                               "values (4, 1, 9, '+\\immagini\\g.jpg')"));
@@ -128,9 +128,8 @@ TEST_F(WindowShared, ALockedRowStopsTheWalkAndTheNextRunWritesWhatIsStoredThen)
         SCOPED_TRACE(c.name);
         OpenRewriteRows(QStringLiteral("Lock%1.fdb").arg(&c - cases.data()));
         other->RunHeld(QStringLiteral("update IMMAGINI set EXTFILE = '+\\immagini\\nuovo.jpg' where AUTOID = 2"));
-        const auto shown = Press(form->Button2);
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("deadlock"))) << shown[1].text.toStdString();
+        const QString error = StoppedByError(Press(form->Button2));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("deadlock"))) << error.toStdString();
         EXPECT_EQ(DataSet().State(), dsEdit);
         EXPECT_EQ(other->Path(1), QStringLiteral(":immagini:2003\\p.jpg")); // the row before it stays committed
         if (c.commit)
@@ -157,8 +156,7 @@ TEST_F(WindowShared, AGridEditOfARowChangedMeanwhileShowsTheStoredRowAndKeepsThe
     TypePath(QStringLiteral("digitato.jpg"));
     const auto shown = GridKey(Qt::Key_Down);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("The row with AUTOID = 2 was not updated: another user has changed it. "
-                                            "The row now shows the values stored in the database."));
+    EXPECT_EQ(shown[0], TShownBox::Refusal(TWrite::Update, TOtherUser::Changed, 2));
     EXPECT_EQ(DataSet().State(), dsEdit);
     EXPECT_EQ(DataSet().FieldByName(QStringLiteral("AUTOID"))->AsInteger(), 2);
     EXPECT_EQ(GridPath(2), QStringLiteral("digitato.jpg"));
@@ -182,7 +180,7 @@ TEST_F(WindowShared, AGridEditOfARowDeletedMeanwhileTakesTheRowOutOfTheGrid)
     TypePath(QStringLiteral("perso.jpg"));
     const auto shown = GridKey(Qt::Key_Down);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("The row with AUTOID = 2 was not updated: another user has deleted it."));
+    EXPECT_EQ(shown[0], TShownBox::Refusal(TWrite::Update, TOtherUser::Deleted, 2));
     EXPECT_EQ(DataSet().State(), dsBrowse);
     EXPECT_EQ(GridPath(2), QStringLiteral("<not shown>"));
     EXPECT_EQ(GridRows().front().first, 1);
@@ -197,15 +195,14 @@ TEST_F(WindowShared, AGridDeleteOfAStaleRowSaysWhatHappenedAndShowsWhatIsStored)
     other->Run(QStringLiteral("update IMMAGINI set EXTFILE = 'Z:\\spostato\\b.jpg' where AUTOID = 2"));
     auto shown = GridKey(Qt::Key_Delete, Qt::ControlModifier); // confirmed with Enter
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, QStringLiteral("The row with AUTOID = 2 was not deleted: another user has changed it. "
-                                            "The row now shows the values stored in the database."));
+    EXPECT_EQ(shown[1], TShownBox::Refusal(TWrite::Delete, TOtherUser::Changed, 2));
     EXPECT_EQ(GridPath(2), QStringLiteral("Z:\\spostato\\b.jpg"));
     EXPECT_EQ(other->Path(2), QStringLiteral("Z:\\spostato\\b.jpg"));
 
     other->Run(QStringLiteral("delete from IMMAGINI where AUTOID = 2"));
     shown = GridKey(Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, QStringLiteral("The row with AUTOID = 2 was not deleted: another user has deleted it."));
+    EXPECT_EQ(shown[1], TShownBox::Refusal(TWrite::Delete, TOtherUser::Deleted, 2));
     EXPECT_EQ(GridPath(2), QStringLiteral("<not shown>"));
     EXPECT_EQ(DataSet().FieldByName(QStringLiteral("AUTOID"))->AsInteger(), 3);
 }
@@ -232,7 +229,7 @@ TEST_F(WindowShared, ARefusedNewRowDoesNotHangTheNextOpen)
         TypePath(QStringLiteral("senza chiave.jpg"));
         const auto shown = GridKey(c.insertAgain ? Qt::Key_Insert : Qt::Key_Down);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, QStringLiteral("Field 'AUTOID' must have a value."));
+        EXPECT_EQ(shown[0], TShownBox::Error(QStringLiteral("Field 'AUTOID' must have a value.")));
         if (c.chooseFile) {
             ModalWatch pick([this](QWidget* modal) {
                 if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
@@ -275,14 +272,12 @@ TEST_F(WindowShared, AfterARefusalTheNextSaveOrDeleteActsOnWhatTheRowNowShows)
         if (c.deleting) {
             shown = GridKey(Qt::Key_Delete, Qt::ControlModifier);
             ASSERT_EQ(shown.size(), 2u);
-            EXPECT_EQ(shown[1].text, QStringLiteral("The row with AUTOID = 1 was not deleted: another user has changed it. "
-                                                    "The row now shows the values stored in the database."));
+            EXPECT_EQ(shown[1], TShownBox::Refusal(TWrite::Delete, TOtherUser::Changed, 1));
         } else {
             TypePath(QStringLiteral("mio.jpg"));
             shown = GridKey(Qt::Key_Down);
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].text, QStringLiteral("The row with AUTOID = 1 was not updated: another user has changed it. "
-                                                    "The row now shows the values stored in the database."));
+            EXPECT_EQ(shown[0], TShownBox::Refusal(TWrite::Update, TOtherUser::Changed, 1));
         }
         EXPECT_EQ(DataSet().FieldByName(QStringLiteral("NUMERO_CARTELLA"))->AsInteger(), 77);
         if (c.deleting) {
@@ -309,17 +304,15 @@ TEST_F(WindowShared, AWalksPendingPathIsNeverSavedOverANewerValue)
 {
     OpenRewriteRows();
     other->RunHeld(QStringLiteral("update IMMAGINI set CODICE_CLIENTE = 9 where AUTOID = 2"));
-    const auto stopped = Press(form->Button2);
-    ASSERT_EQ(stopped.size(), 2u);
-    EXPECT_TRUE(stopped[1].text.startsWith(QStringLiteral("deadlock"))) << stopped[1].text.toStdString();
+    const QString stopped = StoppedByError(Press(form->Button2));
+    EXPECT_TRUE(stopped.startsWith(QStringLiteral("deadlock"))) << stopped.toStdString();
     ASSERT_EQ(DataSet().State(), dsEdit);
     EXPECT_EQ(GridPath(2), QStringLiteral(":immagini:a\\:immagini:b.jpg")); // the walk's path, pending
     other->CommitHeld();
     other->Run(QStringLiteral("update IMMAGINI set EXTFILE = '+\\immagini\\piu_nuovo.jpg' where AUTOID = 2"));
     const auto refused = GridKey(Qt::Key_Down);
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].text, QStringLiteral("The row with AUTOID = 2 was not updated: another user has changed it. "
-                                              "The row now shows the values stored in the database."));
+    EXPECT_EQ(refused[0], TShownBox::Refusal(TWrite::Update, TOtherUser::Changed, 2));
     EXPECT_EQ(DataSet().State(), dsBrowse);
     EXPECT_EQ(GridPath(2), QStringLiteral("+\\immagini\\piu_nuovo.jpg"));
     EXPECT_TRUE(GridKey(Qt::Key_Down).empty());

@@ -133,9 +133,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("Pazienti.fdb"));
-        FixtureDatabase::Create({QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")}, path);
-        TOtherProgram second(path);
-        before = second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+        FixtureDatabase::Create(FixtureDatabase::kLongWalk, path);
+        before = TOtherProgram::Stored(path, TOtherProgram::TOrder::AsWalked);
     }
     // The database after the helper: valid, attachable, its paths.
     QStringList Checked()
@@ -144,8 +143,7 @@ protected:
         EXPECT_EQ(FixtureDatabase::RunGfix({QStringLiteral("-v"), QStringLiteral("-full"), path}, &report), 0)
             << report.toStdString();
         EXPECT_EQ(report.trimmed(), QString()) << report.toStdString();
-        TOtherProgram second(path);
-        return second.Column(QStringLiteral("select EXTFILE from IMMAGINI"));
+        return TOtherProgram::Stored(path, TOtherProgram::TOrder::AsWalked);
     }
 
     QTemporaryDir dir;

@@ -1,7 +1,7 @@
 // The window as it starts: its controls, texts, positions and tab order,
 // the default path that names no database here, and closing with the
 // database open.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 namespace {
 

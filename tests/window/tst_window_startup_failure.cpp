@@ -1,7 +1,7 @@
 // A client library that cannot be loaded: creating the window fails, the
 // start-up failure box says why, and the window is never shown. Runs in a
 // process of its own, since the library must not have been loaded before.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "ibclient/binding/EIBError.h"
 #include "ibclient/binding/TDynamicLibrary.h"
@@ -30,11 +30,9 @@ TEST(WindowStartupFailure, AMissingClientLibraryStopsTheWindowsCreation)
 
     std::vector<TShownBox> shown;
     {
-        ModalWatch watch([&](QWidget* box) {
-            shown.push_back({box->windowTitle(), BoxText(box)});
-            QTest::keyClick(box, Qt::Key_Return);
-        });
+        TBoxAnswers answers;
         ShowStartupFailure(failure);
+        shown = answers.shown;
     }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, QStringLiteral("Application Error"));

@@ -3,7 +3,7 @@
 // moved over the grid, every grid pixel beside it is what the grid holds
 // (its rows, with their texts), never blank. Read from the screen under Xvfb
 // with the X platform plugin; skipped elsewhere.
-#include "WindowFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include "app/TProgressForm.h"
 #include "ibclient/binding/IGDSLibrary.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-const QStringList kLongWalk = {QStringLiteral("patient_schema.sql"), QStringLiteral("long_walk_rows.sql")};
+const QStringList& kLongWalk = FixtureDatabase::kLongWalk;
 
 // Where the test puts the box over the grid, relative to the grid's
 // viewport: x and y as fractions of its width and height.
@@ -136,7 +136,7 @@ TEST_F(WalkScreen, TheBoxStandsBesideTheWindowAndTheGridShowsItsRowsWhereverTheB
     watch.start(10);
     const auto shown = Press(form->Button2);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Conversione interrotta."))) << shown[1].text.toStdString();
+    EXPECT_TRUE(shown[1].IsStopped()) << testing::PrintToString(shown[1]);
 
     EXPECT_TRUE(besideWindow) << "the box stood over the window";
     ASSERT_EQ(results.size(), std::size(kSpots)) << "the walk ended before every place was tried";
