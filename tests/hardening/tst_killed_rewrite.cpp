@@ -12,6 +12,7 @@
 #include "tests/support/TRewriteRule.h"
 #include "tests/support/TShownBox.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -228,9 +229,20 @@ TEST_P(KilledRewriteThroughAServer, LeavesACleanPrefixAndASecondRunFinishesTheJo
     const QStringList before = TOtherProgram::Stored(name, TOtherProgram::TOrder::AsWalked);
     auto rewritten = [&](qsizetype i) { return kRule.Applied(before[i]); };
     {
+        // Detached before the validation, which wants the database to itself.
+        TOtherProgram watcher(name);
+        const QString countRewritten =
+            QStringLiteral("select count(*) from IMMAGINI where EXTFILE starting with '%1'").arg(kRule.replacement);
+        const QString rewrittenBefore = watcher.Column(countRewritten).value(0);
         THelper helper(name);
-        helper.WaitForCommitted(0);
         helper.WaitForReport();
+        // The milliseconds count from the first rows the server committed:
+        // on a loaded machine the walk's first call may not even have been
+        // sent some milliseconds after its first report.
+        QElapsedTimer waited;
+        waited.start();
+        while (watcher.Column(countRewritten).value(0) == rewrittenBefore && waited.elapsed() < 60000)
+            ::usleep(2000);
         ::usleep(static_cast<useconds_t>(GetParam() * 1000));
         ASSERT_FALSE(helper.finished) << "the helper ended before it was killed";
         helper.KillHard();
