@@ -75,6 +75,10 @@ public:
 
     // --- running
     void Prepare();
+    // Prepares when needed and executes. A select opens its cursor and, with
+    // GoToFirstRecordOnExecute (the default), fetches the first row: Fields
+    // hold it, or Eof is true for no rows. Read a select as
+    // "ExecQuery(); while (!Eof()) { ...Fields...; Next(); } Close();".
     void ExecQuery();
     // Fetches one row: the result area, or none at the end.
     TIBXSQLDA* Next();
