@@ -51,7 +51,6 @@ public:
     bool RowDone(bool Rewritten);
 
     qint64 Looked() const { return FLooked; }
-    qint64 Rewritten() const { return FRewritten; }
     bool StopRequested() const;
     // The box, once it has appeared.
     TProgressForm* Form() const { return FForm.get(); }

@@ -804,6 +804,11 @@ void TIBCustomDataSet::TWriterGate::LoadColumns(TIBSQL* Query, TRecordBuffer Slo
     FOwner.LoadColumns(Query, Slot);
 }
 
+const std::vector<int>& TIBCustomDataSet::TWriterGate::ColumnTargets(TIBSQL* Statement)
+{
+    return FOwner.FColumnTargets.Of(FOwner.FQSelect, Statement);
+}
+
 TRecordBuffer TIBCustomDataSet::TWriterGate::ActiveRow()
 {
     return FOwner.ActiveRowBuffer();

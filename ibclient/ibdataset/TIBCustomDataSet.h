@@ -274,6 +274,7 @@ private:
         void ReadOldValues(int RecordNumber, TRecordBuffer Buffer) override;
         void LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumber) override;
         void LoadColumns(TIBSQL* Query, TRecordBuffer Slot) override;
+        const std::vector<int>& ColumnTargets(TIBSQL* Statement) override;
         TRecordBuffer ActiveRow() override;
         bool EditPending() const override;
         QString DescribeRow(TRecordBuffer Buffer) const override;

@@ -82,7 +82,7 @@ bool TIBRowWriter::Execute(TIBSQL* Statement, TRecordBuffer Buffer)
 
 bool TIBRowWriter::FoundRow(TIBSQL* Statement)
 {
-    const std::vector<int>& targets = FColumnTargets.Of(FStatements.Select, Statement);
+    const std::vector<int>& targets = FRecordSet.ColumnTargets(Statement);
     TIBXSQLDA* row = Statement->Current();
     bool anyValue = false;
     for (int i = 0; i < row->Count(); ++i) {

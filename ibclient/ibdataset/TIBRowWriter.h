@@ -23,7 +23,6 @@
 
 #include "ibclient/dataset/TDataSetTypes.h"
 #include "ibclient/ibdataset/TIBCellRules.h"
-#include "ibclient/ibdataset/TIBColumnTargets.h"
 #include "ibclient/ibdataset/TIBParamSources.h"
 #include "ibclient/ibdataset/TIBRowSlot.h"
 
@@ -49,6 +48,9 @@ public:
         virtual void LoadRow(TIBSQL* Query, TRecordBuffer Slot, int RecordNumber) = 0;
         // Loads Query's current row into the cells of Slot, by column names.
         virtual void LoadColumns(TIBSQL* Query, TRecordBuffer Slot) = 0;
+        // The select column each result column of Statement fills (-1: none),
+        // as LoadColumns maps them.
+        virtual const std::vector<int>& ColumnTargets(TIBSQL* Statement) = 0;
         // The buffer of the active row, or none.
         virtual TRecordBuffer ActiveRow() = 0;
         // Whether the active row is in edit state (what it assigned stays
@@ -153,7 +155,6 @@ private:
     TStatements FStatements;
     TLayout FLayout{{}, -1, -1};
     TIBParamSources FParamSources;
-    TIBColumnTargets FColumnTargets;
     int FSlotSize = 0;
     bool FGaveRowBack = false;
     // The old values of a row being bound, when they are not the edit snapshot.
