@@ -16,7 +16,10 @@
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <type_traits>
 
@@ -73,6 +76,17 @@ public:
     // making it: the observer has then filled `status` with the failure.
     // `status` is null for entry points that take no status vector.
     virtual bool BeforeCall(const char* name, ISC_STATUS* status) = 0;
+    // Called just before BeforeCall with the handles the call names (their
+    // values before the call, in the order of its arguments) and its text
+    // argument, if it has one (a prepare's statement, say). Lets a test tell
+    // statements apart, so that it can count the updates of a walk and not
+    // the selects around them.
+    virtual void BeforeHandleCall(const char* name, std::span<const FB_API_HANDLE> handles, const char* text)
+    {
+        (void)name;
+        (void)handles;
+        (void)text;
+    }
 };
 
 // The process-wide observer (none by default).
@@ -126,6 +140,19 @@ public:
             ISC_STATUS* status = nullptr;
             if constexpr (sizeof...(A) > 0 && std::is_same_v<std::tuple_element_t<0, std::tuple<A...>>, ISC_STATUS*>)
                 status = std::get<0>(std::tuple<A...>(args...));
+            if constexpr (kHandles > 0) {
+                std::array<FB_API_HANDLE, kHandles> handles{};
+                const char* text = nullptr;
+                std::size_t next = 0;
+                auto take = [&](auto arg) {
+                    if constexpr (std::is_same_v<decltype(arg), FB_API_HANDLE*>)
+                        handles[next++] = arg ? *arg : FB_API_HANDLE{};
+                    else if constexpr (std::is_same_v<decltype(arg), const ISC_SCHAR*>)
+                        text = text ? text : arg;
+                };
+                (take(args), ...);
+                observer->BeforeHandleCall(this->FName, handles, text);
+            }
             if (observer->BeforeCall(this->FName, status)) {
                 if constexpr (std::is_same_v<R, ISC_STATUS>)
                     return status ? status[1] : isc_network_error;
@@ -139,6 +166,9 @@ public:
             RaiseSubstituteCalled(this->FSubstitute, this->FName);
         return this->FAddress(args...);
     }
+
+private:
+    static constexpr std::size_t kHandles = (std::size_t{0} + ... + std::is_same_v<A, FB_API_HANDLE*>);
 };
 
 // A C-variadic entry point (isc_event_block): bound, never called by this layer.

@@ -1,13 +1,24 @@
 // Watches the client calls a test makes: counts them by function name while
 // installed, and can run an action just before the N-th call of a function
-// (to cut a server off in the middle of an operation, say).
+// (to cut a server off in the middle of an operation, say). Both can be
+// narrowed to the statements whose text begins with given words ("update",
+// "execute block"), so that a test of a walk's writes does not change when a
+// select is added before or after them. A statement's text is known when it
+// was prepared while the watch was installed: a test that counts the calls
+// of a record set's statements installs it before the record set is opened
+// (and resets the counts after).
 #pragma once
 
 #include "ibclient/binding/IGDSLibrary.h"
 
+#include <QString>
+
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 class TClientCalls : public TClientCallObserver {
 public:
@@ -22,6 +33,16 @@ public:
         const auto it = FCounts.find(function);
         return it == FCounts.end() ? 0 : it->second;
     }
+    // Calls of one function on the statements whose text begins with Words,
+    // letter case and leading blanks aside.
+    int Count(const std::string& function, const QString& words) const
+    {
+        int count = 0;
+        for (const auto& [call, n] : FStatementCounts)
+            if (call.first == function && Begins(call.second, words))
+                count += n;
+        return count;
+    }
     int Total() const
     {
         int total = 0;
@@ -29,30 +50,78 @@ public:
             total += entry.second;
         return total;
     }
-    void Reset() { FCounts.clear(); }
+    void Reset()
+    {
+        FCounts.clear();
+        FStatementCounts.clear();
+    }
 
-    // Runs Action just before the N-th call of Function (counting from 1).
+    // Runs Action just before the N-th call of Function from now on
+    // (counting from 1).
     void Before(const std::string& function, int n, std::function<void()> action)
     {
+        Before(function, QString(), n, std::move(action));
+        FBeforeAnyStatement = true;
+    }
+    // The same, counting only the calls on statements that begin with Words.
+    void Before(const std::string& function, const QString& words, int n, std::function<void()> action)
+    {
         FBeforeFunction = function;
+        FBeforeWords = words;
+        FBeforeAnyStatement = false;
         FBeforeN = n;
+        FBeforeSeen = 0;
         FAction = std::move(action);
+    }
+
+    void BeforeHandleCall(const char* name, std::span<const FB_API_HANDLE> handles, const char* text) override
+    {
+        // The dynamic statement calls name their statement last (after the
+        // connection or transaction they use); the immediate ones have none.
+        const std::string_view call(name);
+        if (!call.starts_with("isc_dsql_") || call.find("imm") != std::string_view::npos || handles.empty())
+            return;
+        const FB_API_HANDLE statement = handles.back();
+        if (text && call == "isc_dsql_prepare")
+            FTexts[statement] = QString::fromUtf8(text);
+        const auto it = FTexts.find(statement);
+        const QString& current = it == FTexts.end() ? FNoText : it->second;
+        ++FStatementCounts[{name, current}];
+        if (!FBeforeAnyStatement && FBeforeFunction == name && Begins(current, FBeforeWords))
+            Fire();
     }
 
     bool BeforeCall(const char* name, ISC_STATUS*) override
     {
-        const int n = ++FCounts[name];
-        if (FAction && n == FBeforeN && FBeforeFunction == name) {
-            auto action = std::move(FAction);
-            FAction = nullptr;
-            action();
-        }
+        ++FCounts[name];
+        if (FBeforeAnyStatement && FBeforeFunction == name)
+            Fire();
         return false;
     }
 
 private:
+    static bool Begins(const QString& text, const QString& words)
+    {
+        return QStringView(text).trimmed().startsWith(words, Qt::CaseInsensitive);
+    }
+    void Fire()
+    {
+        if (!FAction || ++FBeforeSeen != FBeforeN)
+            return;
+        auto action = std::move(FAction);
+        FAction = nullptr;
+        action();
+    }
+
     std::map<std::string, int> FCounts;
+    // Each statement's text as last prepared, and the calls on each text.
+    std::map<FB_API_HANDLE, QString> FTexts;
+    std::map<std::pair<std::string, QString>, int> FStatementCounts;
+    const QString FNoText;
     std::string FBeforeFunction;
+    QString FBeforeWords;
+    bool FBeforeAnyStatement = true;
     int FBeforeN = 0;
+    int FBeforeSeen = 0;
     std::function<void()> FAction;
 };

@@ -16,9 +16,20 @@ TShownBox TShownBox::Of(QWidget* box)
     return {box->windowTitle(), QString()};
 }
 
+bool TShownBox::operator==(const TShownBox& other) const
+{
+    if (caption != other.caption)
+        return false;
+    if (match == TText::Beginning)
+        return other.text.startsWith(text);
+    if (other.match == TText::Beginning)
+        return text.startsWith(other.text);
+    return text == other.text;
+}
+
 TShownBox TShownBox::Confirmation()
 {
-    return {QStringLiteral("Information"), QLatin1String(TForm1::kConfirmation)};
+    return {QStringLiteral("Information"), QLatin1String(TForm1::kConfirmation), TText::Beginning};
 }
 
 TShownBox TShownBox::Finished()
@@ -58,5 +69,6 @@ bool TShownBox::IsErrorStartingWith(const QString& Start) const
 
 void PrintTo(const TShownBox& box, std::ostream* os)
 {
-    *os << "[" << box.caption.toStdString() << "] " << box.text.toStdString();
+    *os << "[" << box.caption.toStdString() << "] " << box.text.toStdString()
+        << (box.match == TShownBox::TText::Beginning ? "..." : "");
 }

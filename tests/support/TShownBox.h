@@ -13,7 +13,13 @@ class QWidget;
 struct TShownBox {
     QString caption;
     QString text;
-    bool operator==(const TShownBox&) const = default;
+    // Whether the text is the box's whole text or its beginning only: the
+    // confirmation is known by its question, whatever else the window may
+    // tell the operator below it.
+    enum class TText { Whole, Beginning };
+    TText match = TText::Whole;
+    // Same caption, and texts that agree as far as either side asks.
+    bool operator==(const TShownBox& other) const;
 
     // The box a modal widget of the program is: the toolkit's own message
     // box or the program's message form.

@@ -190,10 +190,10 @@ TEST_F(BatchedWalk, AServerKilledInTheMiddleLeavesACleanPrefixThatASecondRunComp
         std::vector<TShownBox> shown;
         {
             TClientCalls calls;
-            // From the first call of the walk's block on, a thread of its
-            // own kills the server a little later, wherever the walk is.
+            // From the walk's first block on, a thread of its own kills the
+            // server a little later, wherever the walk is.
             std::thread killer;
-            calls.Before("isc_dsql_prepare", 2, [&] {
+            calls.Before("isc_dsql_prepare", QStringLiteral("execute block"), 1, [&] {
                 killer = std::thread([&, killAfterMs] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
                     Server().Kill();

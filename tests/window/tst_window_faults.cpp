@@ -24,12 +24,11 @@ TEST_F(ServerFaults, TheServerKilledDuringARewrite)
 
     std::vector<TShownBox> shown;
     {
-        // Through a server the walk writes its rows in calls of many: the
-        // first after a look at the connection, then the first batch (the
-        // first 32 rows the rule changes, each committed). The server goes
-        // away just before the second.
+        // Through a server the walk writes its rows in calls of many, the
+        // first batch being the first 32 rows the rule changes, each
+        // committed. The server goes away just before the second.
         TClientCalls calls;
-        calls.Before("isc_dsql_execute2", 3, [&] { server.Kill(); });
+        calls.Before("isc_dsql_execute2", QStringLiteral("execute block"), 2, [&] { server.Kill(); });
         shown = Press(form->Button2);
     }
     const QString error = StoppedByError(shown);

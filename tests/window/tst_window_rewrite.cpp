@@ -3,6 +3,8 @@
 // row, and where a failing row stops the walk.
 #include "tests/support/WindowTest.h"
 
+#include "app/ImageStatements.h"
+#include "app/TForm1.h"
 #include "app/TPrefixRewrite.h"
 #include "tests/support/ClientCalls.h"
 
@@ -49,13 +51,21 @@ TEST_F(WindowRewrite, PressingTwiceChangesNothingTheSecondTimeButStillFinishes)
 
 TEST_F(WindowRewrite, AnsweringNoReadsNoRow)
 {
+    TClientCalls calls;
     OpenRewriteRows();
     DataSet().MoveBy(2);
-    TClientCalls calls;
+    calls.Reset();
     const auto shown = Press(form->Button2, Qt::Key_N);
-    EXPECT_EQ(shown, std::vector<TShownBox>{TShownBox::Confirmation()});
-    EXPECT_EQ(calls.Count("isc_dsql_fetch"), 0);
-    EXPECT_EQ(calls.Count("isc_dsql_execute2"), 0);
+    ASSERT_EQ(shown, std::vector<TShownBox>{TShownBox::Confirmation()});
+    // The question alone, as the window words it.
+    EXPECT_EQ(shown[0].text, QLatin1String(TForm1::kConfirmation));
+    // The record set neither read again nor walked, nothing written.
+    const QString select = ImageStatements::kSelect.join(u'\n');
+    EXPECT_EQ(calls.Count("isc_dsql_execute", select) + calls.Count("isc_dsql_execute2", select), 0);
+    EXPECT_EQ(calls.Count("isc_dsql_fetch", select), 0);
+    EXPECT_EQ(calls.Count("isc_dsql_execute2", QStringLiteral("update")), 0);
+    EXPECT_EQ(calls.Count("isc_dsql_execute2", QStringLiteral("execute block")), 0);
+    EXPECT_EQ(calls.Count("isc_commit_retaining"), 0);
     EXPECT_EQ(DataSet().RecNo(), 3);
     EXPECT_EQ(Stored(), kOriginal);
 }
