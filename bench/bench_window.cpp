@@ -28,11 +28,10 @@
 #include "grid/TDBGrid.h"
 #include "ibclient/ibdataset/TIBDataSet.h"
 #include "ibclient/sql/TIBDatabase.h"
-#include "tests/support/ModalWatch.h"
+#include "tests/support/TBoxAnswers.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 
 #include <cstdio>
 #include <exception>
@@ -49,22 +48,6 @@ struct TOptions : Bench::TCommonOptions {
     int runs = 0;
     int rows = 0; // 0: 100,000 on the embedded engine, 10,000 through the server, 200 with a delay
     bool gridAttached = true;
-};
-
-// Answers the rewrite's boxes: Yes to the confirmation, Enter to "Finito!";
-// the progress box of a long walk is left to run.
-class TAnswers {
-public:
-    TAnswers()
-        : FWatch([](QWidget* box) {
-              QTest::keyClick(box, box->windowTitle() == QLatin1String("Information") ? Qt::Key_Y : Qt::Key_Return);
-          },
-                 {QStringLiteral("ProgressForm")})
-    {
-    }
-
-private:
-    ModalWatch FWatch;
 };
 
 // The raw loop: the walk, then the select executed again and a screenful of
@@ -101,7 +84,9 @@ void PartRewrite(const TOptions& o, bool fw)
             if (!o.gridAttached)
                 form.DBGrid1->SetDataSource(nullptr);
             const int paintsBefore = form.DBGrid1->PaintCount();
-            TAnswers answers;
+            // Yes to the confirmation, Enter to the notice at the end; the
+            // progress box of a long walk is left to run.
+            TBoxAnswers answers;
             const double start = Bench::NowMs();
             oursTimes.Start();
             form.Button2->click();

@@ -6,7 +6,7 @@
 
 #include "ibclient/binding/TDynamicLibrary.h"
 #include "tests/support/ClientCalls.h"
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/WithServer.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -216,34 +216,21 @@ TEST_F(Connection, IdleTimersEndTheTransactionAndDetachAfterAnIntervalWithoutCal
 }
 
 // Through the loopback server: a wrong password and a missing permission.
-class ServerConnection : public ::testing::Test {
+// The database is made once, on the suite's server.
+class ServerConnection : public WithServer<> {
 protected:
     static void SetUpTestSuite()
     {
-        if (LoopbackServer::Available()) {
-            server = new LoopbackServer();
-            server->CreateDatabase(QStringLiteral("patient.fdb"), FixtureDatabase::kPatient);
-        }
+        WithServer::SetUpTestSuite();
+        if (LoopbackServer::Available())
+            Server().CreateDatabase(QStringLiteral("patient.fdb"), FixtureDatabase::kPatient);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!server)
-            GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-    }
-    static LoopbackServer* server;
 };
-
-LoopbackServer* ServerConnection::server = nullptr;
 
 TEST_F(ServerConnection, AttachAndDetachThroughTheServer)
 {
     TIBDatabase db(nullptr);
-    ConfigureAsProgram(db, server->Remote(QStringLiteral("patient.fdb")));
+    ConfigureAsProgram(db, Server().Remote(QStringLiteral("patient.fdb")));
     db.Open();
     EXPECT_EQ(db.DBSQLDialect(), 1);
     db.Close();
@@ -253,7 +240,7 @@ TEST_F(ServerConnection, AttachAndDetachThroughTheServer)
 TEST_F(ServerConnection, AWrongPasswordGivesTheServersText)
 {
     TIBDatabase db(nullptr);
-    ConfigureAsProgram(db, server->Remote(QStringLiteral("patient.fdb")));
+    ConfigureAsProgram(db, Server().Remote(QStringLiteral("patient.fdb")));
     db.SetParams({QStringLiteral("user_name=sysdba"), QStringLiteral("password=wrong")});
     const auto e = CaughtError<EIBInterBaseError>([&] { db.Open(); });
     EXPECT_EQ(e->Message(), QStringLiteral("Your user name and password are not defined. "
@@ -266,7 +253,7 @@ TEST_F(ServerConnection, AWrongPasswordGivesTheServersText)
 TEST_F(ServerConnection, ReadingATableWithoutAGrantIsARoleError)
 {
     TIBDatabase db(nullptr);
-    ConfigureAsProgram(db, server->Remote(QStringLiteral("patient.fdb")));
+    ConfigureAsProgram(db, Server().Remote(QStringLiteral("patient.fdb")));
     db.SetParams({QStringLiteral("user_name=") + QLatin1String(LoopbackServer::kClerkUser),
                   QStringLiteral("password=") + QLatin1String(LoopbackServer::kClerkPassword)});
     TIBTransaction tr(nullptr);

@@ -6,9 +6,9 @@
 // server, where the client library has fetched rows far ahead.
 #include "ClientFixture.h"
 
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
 #include "tests/support/TOtherProgram.h"
+#include "tests/support/WithServer.h"
 
 namespace {
 
@@ -19,16 +19,19 @@ std::string ReachName(const ::testing::TestParamInfo<TReach>& info)
     return info.param == TReach::LocalFile ? "LocalFile" : "Server";
 }
 
-class SharedDataSet : public ::testing::TestWithParam<TReach> {
+// The server is the suite's; each test through it has a database of its own.
+class SharedDataSet : public WithServer<::testing::TestWithParam<TReach>> {
 protected:
+    bool NeedsServer() const override { return GetParam() == TReach::Server; }
     void SetUp() override
     {
-        if (GetParam() == TReach::Server) {
-            if (!LoopbackServer::Available())
-                GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-            server = std::make_unique<LoopbackServer>();
-            server->CreateDatabase(QStringLiteral("patient.fdb"), FixtureDatabase::kPatient);
-            p = PatientDataSet::Over(server->Remote(QStringLiteral("patient.fdb")));
+        WithServer::SetUp();
+        if (IsSkipped())
+            return;
+        if (NeedsServer()) {
+            const QString file = QStringLiteral("patient%1.fdb").arg(++FDatabases);
+            Server().CreateDatabase(file, FixtureDatabase::kPatient);
+            p = PatientDataSet::Over(Server().Remote(file));
         } else {
             p = std::make_unique<PatientDataSet>();
         }
@@ -39,7 +42,6 @@ protected:
     {
         other.reset();
         p.reset();
-        server.reset();
     }
 
     TIBDataSet& ds() { return *p->dataSet; }
@@ -61,7 +63,7 @@ protected:
         FAIL() << "no row " << autoId;
     }
 
-    std::unique_ptr<LoopbackServer> server;
+    inline static int FDatabases = 0;
     std::unique_ptr<PatientDataSet> p;
     std::unique_ptr<TOtherProgram> other;
 };

@@ -29,9 +29,9 @@
 
 #include "ibclient/dataset/TDataLink.h"
 #include "ibclient/dataset/TDataSource.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
 #include "tests/support/TOtherProgram.h"
+#include "tests/support/WithServer.h"
 
 #include <QElapsedTimer>
 
@@ -578,7 +578,10 @@ private:
 
 enum class TReach { LocalFile, Server };
 
-class SharedModel : public ::testing::TestWithParam<TReach> {};
+class SharedModel : public WithServer<::testing::TestWithParam<TReach>> {
+protected:
+    bool NeedsServer() const override { return GetParam() == TReach::Server; }
+};
 
 INSTANTIATE_TEST_SUITE_P(Reach, SharedModel, ::testing::Values(TReach::LocalFile, TReach::Server),
                          [](const ::testing::TestParamInfo<TReach>& info) {
@@ -589,12 +592,6 @@ INSTANTIATE_TEST_SUITE_P(Reach, SharedModel, ::testing::Values(TReach::LocalFile
 // longer soak): about 30 steps each, on a fresh database, the schemas in turn.
 TEST_P(SharedModel, RandomSequencesAgainstASecondWriterKeepTheModel)
 {
-    std::unique_ptr<LoopbackServer> server;
-    if (GetParam() == TReach::Server) {
-        if (!LoopbackServer::Available())
-            GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-        server = std::make_unique<LoopbackServer>();
-    }
     QTemporaryDir dir;
     const int seconds = qEnvironmentVariableIntValue("VELMORA_MODEL_SECONDS");
     const qint64 budgetMs = 1000 * static_cast<qint64>(seconds > 0 ? seconds : 15);
@@ -608,9 +605,9 @@ TEST_P(SharedModel, RandomSequencesAgainstASecondWriterKeepTheModel)
         const QString file = QStringLiteral("model%1.fdb").arg(seed);
         QString name;
         QString local;
-        if (server) {
-            local = server->Local(file);
-            name = server->Remote(file);
+        if (NeedsServer()) {
+            local = Server().Local(file);
+            name = Server().Remote(file);
         } else {
             local = dir.filePath(file);
             name = local;

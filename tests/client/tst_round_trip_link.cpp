@@ -5,9 +5,9 @@
 // holds up no other connection; and a link that goes away cuts its clients
 // off instead of leaving them waiting.
 #include "tests/support/FixtureDatabase.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/RawClient.h"
 #include "tests/support/RoundTripLink.h"
+#include "tests/support/WithServer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,25 +47,26 @@ int ReadAll(RawStatement& select)
     return rows;
 }
 
-class RoundTripLinkTest : public ::testing::Test {
+// The database is made once, on the suite's server; each test has a link of
+// its own to it.
+class RoundTripLinkTest : public WithServer<> {
 protected:
     static void SetUpTestSuite()
     {
-        if (!LoopbackServer::Available())
-            return;
-        server = std::make_unique<LoopbackServer>();
-        server->CreateDatabase(kDatabase, FixtureDatabase::kPatient);
+        WithServer::SetUpTestSuite();
+        if (LoopbackServer::Available())
+            Server().CreateDatabase(kDatabase, FixtureDatabase::kPatient);
     }
-    static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
     {
-        if (!server)
-            GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-        link = std::make_unique<RoundTripLink>(server->Port());
+        WithServer::SetUp();
+        if (IsSkipped())
+            return;
+        link = std::make_unique<RoundTripLink>(Server().Port());
     }
 
-    QString Name() const { return link->Prefix() + server->Local(kDatabase); }
+    QString Name() const { return link->Prefix() + Server().Local(kDatabase); }
 
     // The round trips `times` calls of `call` cost.
     long long Count(int times, const std::function<void()>& call)
@@ -87,7 +88,6 @@ protected:
         return twice - once;
     }
 
-    inline static std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<RoundTripLink> link;
 };
 

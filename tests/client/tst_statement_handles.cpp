@@ -8,7 +8,7 @@
 // as well.
 #include "ClientFixture.h"
 
-#include "tests/support/LoopbackServer.h"
+#include "tests/support/WithServer.h"
 
 #include <algorithm>
 #include <array>
@@ -156,15 +156,17 @@ TEST_F(StatementHandles, AfterADetachThatFailedTheLibrarysOwnDetachLeavesTheMemo
     EXPECT_TRUE(storage.Untouched());
 }
 
+// The suite's server: the test kills it, and a test after it would find it
+// started again.
+using StatementHandlesOnALostConnection = WithServer<>;
+
 // Statements through the loopback server, whose server dies before they do.
 // The client sends the first drop with its next packet, so that drop
 // succeeds; the drops after it find the connection gone and fail. The
 // detach that follows must not write into the memory of either statement.
-TEST(StatementHandlesOnALostConnection, TheDetachLeavesTheMemoryOfDestroyedStatementsAlone)
+TEST_F(StatementHandlesOnALostConnection, TheDetachLeavesTheMemoryOfDestroyedStatementsAlone)
 {
-    if (!LoopbackServer::Available())
-        GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-    LoopbackServer server;
+    LoopbackServer& server = Server();
     server.CreateDatabase(QStringLiteral("patient.fdb"), FixtureDatabase::kPatient);
     TIBDatabase db(nullptr);
     TIBTransaction tr(nullptr);

@@ -7,9 +7,9 @@
 // the walk counts only the rows it really rewrote.
 #include "app/TRewriteWalk.h"
 #include "ibclient/binding/EIBError.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/PatientDataSet.h"
 #include "tests/support/TOtherProgram.h"
+#include "tests/support/WithServer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,10 @@ namespace {
 
 enum class TReach { LocalFile, Server };
 
-class RewriteWalk : public ::testing::TestWithParam<TReach> {};
+class RewriteWalk : public WithServer<::testing::TestWithParam<TReach>> {
+protected:
+    bool NeedsServer() const override { return GetParam() == TReach::Server; }
+};
 
 INSTANTIATE_TEST_SUITE_P(Reach, RewriteWalk, ::testing::Values(TReach::LocalFile, TReach::Server),
                          [](const ::testing::TestParamInfo<TReach>& info) {
@@ -37,15 +40,11 @@ std::optional<QString> Rule(const QString& path)
 TEST_P(RewriteWalk, RowsChangedAheadOfTheWalkAreRewrittenFromWhatIsStored)
 {
     constexpr int kRows = 3000;
-    std::unique_ptr<LoopbackServer> server;
     QTemporaryDir dir;
     QString name;
-    if (GetParam() == TReach::Server) {
-        if (!LoopbackServer::Available())
-            GTEST_SKIP() << LoopbackServer::SkipMessage().toStdString();
-        server = std::make_unique<LoopbackServer>();
-        server->CreateDatabase(QStringLiteral("walk.fdb"), {QStringLiteral("patient_schema.sql")});
-        name = server->Remote(QStringLiteral("walk.fdb"));
+    if (NeedsServer()) {
+        Server().CreateDatabase(QStringLiteral("walk.fdb"), {QStringLiteral("patient_schema.sql")});
+        name = Server().Remote(QStringLiteral("walk.fdb"));
     } else {
         name = dir.filePath(QStringLiteral("walk.fdb"));
         FixtureDatabase::Create({QStringLiteral("patient_schema.sql")}, name);
