@@ -10,7 +10,8 @@
 //   shows the counts and offers the stop.
 //
 // The walk reports each finished row to RowDone and ends when it answers
-// true: the operator asked for the stop, or the program is ending. Destroying the object closes the box and gives the input back, also
+// true: the operator asked for the stop, or the program is ending.
+// Destroying the object closes the box and gives the input back, also
 // when an error ends the walk.
 #pragma once
 
@@ -50,7 +51,6 @@ public:
     // the stop.
     bool RowDone(bool Rewritten);
 
-    qint64 Looked() const { return FLooked; }
     bool StopRequested() const;
     // The box, once it has appeared.
     TProgressForm* Form() const { return FForm.get(); }

@@ -156,8 +156,10 @@ TEST_F(RoundTripLinkTest, ADelayMakesEveryRoundTripWaitBothWaysUntilItIsTakenAwa
     s.tr.CommitRetaining();
     constexpr int n = 5;
 
-    link->SetDelay(10ms);
-    ASSERT_EQ(link->RoundTripLatency(), 20ms);
+    // Delays long enough that a loaded machine's own slowness cannot pass
+    // for one, or hide one.
+    link->SetDelay(50ms);
+    ASSERT_EQ(link->RoundTripLatency(), 100ms);
     link->ResetRoundTrips();
     TClock::time_point start = TClock::now();
     for (int i = 0; i < n; ++i)
@@ -172,7 +174,7 @@ TEST_F(RoundTripLinkTest, ADelayMakesEveryRoundTripWaitBothWaysUntilItIsTakenAwa
     start = TClock::now();
     for (int i = 0; i < 2 * n; ++i)
         s.tr.CommitRetaining();
-    EXPECT_LT(TClock::now() - start, 2 * n * 20ms);
+    EXPECT_LT(TClock::now() - start, 2 * n * 100ms);
 }
 
 TEST_F(RoundTripLinkTest, ADelayedConnectionHoldsUpNoOther)
@@ -180,8 +182,8 @@ TEST_F(RoundTripLinkTest, ADelayedConnectionHoldsUpNoOther)
     TSession first(Name());
     TSession second(Name());
     ASSERT_EQ(link->Connections(), 2);
-    constexpr int n = 10;
-    link->SetDelay(10ms);
+    constexpr int n = 8;
+    link->SetDelay(50ms);
     link->ResetRoundTrips();
     auto commits = [](TSession& s) {
         for (int i = 0; i < n; ++i)

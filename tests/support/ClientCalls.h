@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <span>
@@ -23,7 +25,12 @@
 class TClientCalls : public TClientCallObserver {
 public:
     TClientCalls() { SetClientCallObserver(this); }
-    ~TClientCalls() override { SetClientCallObserver(nullptr); }
+    ~TClientCalls() override
+    {
+        SetClientCallObserver(nullptr);
+        if (FAction && !FBeforeAnyStatement && Unknown(FBeforeFunction) > 0)
+            ADD_FAILURE() << "The action for " << FBeforeFunction << " never ran: " << kUnknownTexts;
+    }
     TClientCalls(const TClientCalls&) = delete;
     TClientCalls& operator=(const TClientCalls&) = delete;
 
@@ -37,6 +44,8 @@ public:
     // letter case and leading blanks aside.
     int Count(const std::string& function, const QString& words) const
     {
+        // A count that left some calls out would pass for a true one.
+        EXPECT_EQ(Unknown(function), 0) << "Calls of " << function << " not counted: " << kUnknownTexts;
         int count = 0;
         for (const auto& [call, n] : FStatementCounts)
             if (call.first == function && Begins(call.second, words))
@@ -100,6 +109,16 @@ public:
     }
 
 private:
+    static constexpr const char* kUnknownTexts =
+        "they were made on statements prepared before this TClientCalls was installed, whose text it does not "
+        "know. Install it before the record set is opened, and Reset() it after.";
+
+    // Calls of Function on statements whose text is not known.
+    int Unknown(const std::string& function) const
+    {
+        const auto it = FStatementCounts.find({function, FNoText});
+        return it == FStatementCounts.end() ? 0 : it->second;
+    }
     static bool Begins(const QString& text, const QString& words)
     {
         return QStringView(text).trimmed().startsWith(words, Qt::CaseInsensitive);
