@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ public:
     ~TClientCalls() override
     {
         SetClientCallObserver(nullptr);
-        if (FAction && !FBeforeAnyStatement && Unknown(FBeforeFunction) > 0)
+        if (FAction && FBeforeWords && Unknown(FBeforeFunction) > 0)
             ADD_FAILURE() << "The action for " << FBeforeFunction << " never ran: " << kUnknownTexts;
     }
     TClientCalls(const TClientCalls&) = delete;
@@ -69,18 +70,12 @@ public:
     // (counting from 1).
     void Before(const std::string& function, int n, std::function<void()> action)
     {
-        Before(function, QString(), n, std::move(action));
-        FBeforeAnyStatement = true;
+        Arm(function, std::nullopt, n, std::move(action));
     }
     // The same, counting only the calls on statements that begin with Words.
     void Before(const std::string& function, const QString& words, int n, std::function<void()> action)
     {
-        FBeforeFunction = function;
-        FBeforeWords = words;
-        FBeforeAnyStatement = false;
-        FBeforeN = n;
-        FBeforeSeen = 0;
-        FAction = std::move(action);
+        Arm(function, words, n, std::move(action));
     }
 
     void BeforeHandleCall(const char* name, std::span<const FB_API_HANDLE> handles, const char* text) override
@@ -96,14 +91,14 @@ public:
         const auto it = FTexts.find(statement);
         const QString& current = it == FTexts.end() ? FNoText : it->second;
         ++FStatementCounts[{name, current}];
-        if (!FBeforeAnyStatement && FBeforeFunction == name && Begins(current, FBeforeWords))
+        if (FBeforeWords && FBeforeFunction == name && Begins(current, *FBeforeWords))
             Fire();
     }
 
     bool BeforeCall(const char* name, ISC_STATUS*) override
     {
         ++FCounts[name];
-        if (FBeforeAnyStatement && FBeforeFunction == name)
+        if (!FBeforeWords && FBeforeFunction == name)
             Fire();
         return false;
     }
@@ -113,6 +108,15 @@ private:
         "they were made on statements prepared before this TClientCalls was installed, whose text it does not "
         "know. Install it before the record set is opened, and Reset() it after.";
 
+    // Words: none to count every call of Function.
+    void Arm(const std::string& function, std::optional<QString> words, int n, std::function<void()> action)
+    {
+        FBeforeFunction = function;
+        FBeforeWords = std::move(words);
+        FBeforeN = n;
+        FBeforeSeen = 0;
+        FAction = std::move(action);
+    }
     // Calls of Function on statements whose text is not known.
     int Unknown(const std::string& function) const
     {
@@ -138,8 +142,7 @@ private:
     std::map<std::pair<std::string, QString>, int> FStatementCounts;
     const QString FNoText;
     std::string FBeforeFunction;
-    QString FBeforeWords;
-    bool FBeforeAnyStatement = true;
+    std::optional<QString> FBeforeWords;
     int FBeforeN = 0;
     int FBeforeSeen = 0;
     std::function<void()> FAction;
